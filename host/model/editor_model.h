@@ -1,0 +1,71 @@
+// An in-memory editor that answers Scintilla's messages the way the host's control does, plus the
+// user's own editing actions. It knows nothing of windows: notifications go to a sink, which the
+// window wrapper turns into WM_NOTIFY to the parent.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/scintilla.h"
+
+namespace kavrel::host {
+
+struct IndicatorRun {
+    std::int64_t start;
+    std::int64_t end;
+    int value;
+};
+
+class EditorModel {
+public:
+    EditorModel();
+    ~EditorModel();
+    EditorModel(const EditorModel&) = delete;
+    EditorModel& operator=(const EditorModel&) = delete;
+
+    // A Scintilla message, answered as the real control answers it.
+    LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // Receives every notification record (nmhdr left for the sink to fill in).
+    using NotificationSink = std::function<void(sci::Notification&)>;
+    void SetNotificationSink(NotificationSink sink);
+
+    // User actions. Each ends with one SCN_UPDATEUI when it changed the text, the selection or
+    // the scroll.
+    void TypeCharacter(std::string_view utf8Character); // one character, as a key press
+    void PressEnter();
+    void Backspace();
+    void Delete();
+    void MoveLeft();
+    void MoveRight();
+    void MoveUp();
+    void MoveDown();
+    void MoveHome();
+    void MoveEnd();
+    void SetClipboard(std::string text); // SCI_PASTE inserts it, line ends converted
+    void Undo();
+    void Redo();
+    void ScrollTo(std::int64_t documentLine);
+    void HideLines(std::int64_t first, std::int64_t last);
+    void ShowAllLines();
+    void SetViewLines(std::int64_t lines);
+    // Sends the pending SCN_UPDATEUI, if any; for actions that arrive as messages (SCI_PASTE).
+    void FlushUpdateUI();
+
+    // Direct reads for hosts and tests.
+    std::string Text() const;
+    std::int64_t Length() const;
+    std::int64_t Caret() const;
+    std::int64_t Anchor() const;
+    std::vector<IndicatorRun> IndicatorRuns(int indicator) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace kavrel::host

@@ -1,0 +1,6 @@
+#include "editor/editor_layer.h"
+
+namespace kavrel {
+EditorLayerState editorLayer;
+void ResetEditorLayerState() { editorLayer = EditorLayerState{}; }
+} // namespace kavrel

@@ -1,0 +1,61 @@
+// The one place where the library talks to the served editor: lines, ranges, searches and
+// replacements as Scintilla messages, and the conversion between the document's UTF-8 and the
+// library's 8-bit texts.
+#pragma once
+
+#include <cstdint>
+
+#include "editor/scintilla.h"
+#include "editor/text.h"
+
+namespace kavrel {
+
+// As a range argument: a value the caller leaves out.
+constexpr std::int64_t Ignore = -65535;
+
+struct LineContext {
+    std::int64_t CurrentLine = 0;
+    std::int64_t LineStart = 0;
+    std::int64_t IndentPos = 0;
+    std::int64_t LineEnd = 0;
+    // Block-keyword steps of the loaded line, reset whenever a line is loaded.
+    std::int64_t LineBefore = 0;
+    std::int64_t LineAfter = 0;
+};
+
+struct EditorLayerState {
+    LineContext Line;
+    sci::TextToFind Search{};   // persists between calls; chrgText is FoundRange
+    sci::TextRange Range{};
+    // False when the last text read from the editor (GetRangeText, GetTagText, GetMatchText) lost
+    // something in the conversion: a character above U+00FF, an invalid UTF-8 byte, or a NUL.
+    bool TextIntact = true;
+};
+
+extern EditorLayerState editorLayer;
+void ResetEditorLayerState();
+
+struct FoundRangeValue {
+    std::int64_t start;
+    std::int64_t end;
+};
+FoundRangeValue FoundRange();
+void SetFoundRange(std::int64_t start, std::int64_t end);
+
+LRESULT SendEditor(UINT message, WPARAM wParam, LPARAM lParam);
+void LoadLineContext(std::int64_t line);
+bool FindPattern(const Text& pattern, std::int64_t start, std::int64_t end);
+bool FindWord(const Text& text, std::int64_t start, std::int64_t end, bool wholeWord,
+              bool matchCase);
+Text GetRangeText(std::int64_t start, std::int64_t end);
+std::int64_t ReplaceRange(const Text& text, std::int64_t start, std::int64_t end);
+Text GetTagText();
+Text GetMatchText(const Text& pattern, std::int64_t start, std::int64_t end);
+
+// The conversions at the editor boundary.
+std::string TextToUtf8(const Text& text);
+// Reads at most `length` bytes, stopping at the first NUL; `intact` tells whether every byte
+// became its own character.
+Text Utf8ToText(const char* bytes, std::size_t length, bool* intact = nullptr);
+
+} // namespace kavrel

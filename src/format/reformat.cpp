@@ -1,0 +1,11 @@
+#include "format/reformat.h"
+
+namespace kavrel {
+
+void OnCharAdded(std::int64_t) {}
+void SelectRange(unsigned) {}
+void ReformatLines(unsigned) {}
+void ResetFormatState() {}
+void ReleaseFormatState() {}
+
+} // namespace kavrel

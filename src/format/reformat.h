@@ -1,0 +1,18 @@
+// Typing triggers and the reformat driver: which lines a reformat covers, and running it as one
+// undo step.
+#pragma once
+
+#include <cstdint>
+
+namespace kavrel {
+
+void OnCharAdded(std::int64_t ch);
+void SelectRange(unsigned flags);
+void ReformatLines(unsigned flags);
+
+// Clears every value of the formatting engine; called once at load.
+void ResetFormatState();
+// Releases what the engine built on first use (keyword maps); patterns go with the pattern table.
+void ReleaseFormatState();
+
+} // namespace kavrel

@@ -1,0 +1,10 @@
+#include "highlight/highlight.h"
+
+namespace kavrel {
+
+HighlightState highlight;
+
+void ResetHighlightState() { highlight = HighlightState{}; }
+void HighlightSelection() {}
+
+} // namespace kavrel

@@ -1,0 +1,6 @@
+#include "hook/hook.h"
+
+namespace kavrel {
+void OnProcessAttach() {}
+void OnProcessDetach() {}
+} // namespace kavrel
