@@ -1,0 +1,55 @@
+// One served editor as the host IDE and the companion tool set it up: a parent window (the IDE's,
+// with its own Enter indentation), the editor model behind an editor window, the tool's window,
+// its published configuration, and the library hooked in through WndProc.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "model/editor_model.h"
+#include "platform/win32.h"
+
+namespace kavrel::host {
+
+struct SessionSettings {
+    int tabWidth = 4;
+    bool useTabs = false;
+    int eolMode = sci::SC_EOL_LF;
+    bool hostIndent = true;
+    std::optional<std::int64_t> separatorWidth; // either given: the tool publishes a record
+    std::optional<std::int64_t> colour;
+    std::int64_t viewLines = 40;
+    std::int64_t firstVisible = 0;
+    bool served = true;
+};
+
+class Session {
+public:
+    // The editor is created with the settings and the text; then the tool serves it (marks it,
+    // publishes the configuration if one is given, installs the hook), so the library does not
+    // see the text being loaded.
+    Session(const SessionSettings& settings, const std::string& text);
+    ~Session(); // removes the hook, destroys the windows
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    EditorModel& Model();
+    HWND EditorWindow() const;
+    HWND ParentWindow() const;
+    HWND ToolWindow() const;
+
+    // The user's paste: the clipboard gets the text, the paste command goes to the editor
+    // window as a message (so the hook sees it), then the view repaints.
+    void Paste(const std::string& text);
+    // The tool publishes a new record with a newer time stamp.
+    void PublishConfig(std::optional<std::int64_t> separatorWidth,
+                       std::optional<std::int64_t> colour);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace kavrel::host
