@@ -1,0 +1,5 @@
+#include "format/format_state.h"
+
+namespace kavrel {
+void ComputeContinuation() {}
+} // namespace kavrel

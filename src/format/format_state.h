@@ -1,0 +1,58 @@
+// Every process-wide value of the formatting engine, in one place. Values run from trigger to
+// trigger and from line to line of a reformat range; ResetFormatState clears them all at load.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "editor/patterns.h"
+#include "editor/text.h"
+
+namespace kavrel {
+
+struct FormatState {
+    // Reformat driver: the caret and the inclusive line range of a reformat.
+    std::int64_t CaretPos = 0;
+    std::int64_t CaretLine = 0;
+    std::int64_t RangeFirst = 0;
+    std::int64_t RangeLast = 0;
+
+    // Line pass.
+    Text LineText;
+    std::int64_t SegmentStart = 0;
+    std::int64_t EditDelta = 0;
+    std::int64_t WordCount = 0;
+
+    // Indentation, carried from line to line.
+    std::int64_t CarriedAfter = 0;
+    std::int64_t PrevLine = 0;
+
+    // Continuation alignment.
+    std::int64_t PendingAlign = 0;
+    std::int64_t AlignColumn = 0;
+    bool AlignActive = false;
+    bool AlignFromThisLine = false;
+
+    // Built on first use.
+    PatternHandle SpacingRules[8] = {};
+    PatternHandle WordPattern = 0;
+    PatternHandle StripPattern = 0;
+    std::unordered_map<Text, std::int64_t> IndentBefore;
+    std::unordered_map<Text, std::int64_t> IndentAfter;
+    std::size_t KeywordTableReadPos = 0;
+};
+
+extern FormatState format;
+
+// The steps of a reformat, each over the values above and the editor layer's line context.
+void FormatLine(unsigned flags);
+void TrimTrailingBlanks();
+void NormaliseSpacing();
+void CountBlockKeywords();
+void ApplyIndentation();
+void ComputeContinuation();
+void CompleteCommentBox();
+// The after-delta of a lower-case word (0 for a word that is no block keyword).
+std::int64_t IndentAfterOf(const Text& lowerWord);
+
+} // namespace kavrel
