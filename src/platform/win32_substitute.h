@@ -22,6 +22,7 @@ using HMENU = HMENU__*;
 
 using BOOL = int;
 using BYTE = unsigned char;
+using WORD = unsigned short;
 using UINT = unsigned int;
 using DWORD = std::uint32_t;
 using LONG = std::int32_t;
@@ -54,12 +55,19 @@ constexpr UINT WM_USER = 0x0400;
 
 constexpr int HC_ACTION = 0;
 constexpr int WH_CALLWNDPROCRET = 12;
+constexpr int GWLP_WNDPROC = -4;
+constexpr int GWLP_ID = -12;
 constexpr int GWLP_USERDATA = -21;
+
+constexpr DWORD WS_CHILD = 0x40000000;
 
 constexpr DWORD FILE_MAP_READ = 0x0004;
 constexpr DWORD FILE_MAP_WRITE = 0x0002;
 constexpr DWORD FILE_MAP_ALL_ACCESS = 0xF001F;
+constexpr DWORD PAGE_READONLY = 0x02;
 constexpr DWORD PAGE_READWRITE = 0x04;
+constexpr DWORD MEM_COMMIT = 0x1000;
+constexpr DWORD MEM_MAPPED = 0x40000;
 constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
 
@@ -92,6 +100,17 @@ struct MSG {
     LPARAM lParam;
     DWORD time;
     POINT pt;
+};
+
+struct MEMORY_BASIC_INFORMATION {
+    LPVOID BaseAddress;
+    LPVOID AllocationBase;
+    DWORD AllocationProtect;
+    WORD PartitionId;
+    SIZE_T RegionSize;
+    DWORD State;
+    DWORD Protect;
+    DWORD Type;
 };
 
 struct WNDCLASSA {
@@ -130,12 +149,15 @@ BOOL UnhookWindowsHookEx(HHOOK hook);
 BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT remove);
 
 // kernel32
-HANDLE CreateFileMappingA(HANDLE file, LPVOID security, DWORD protect, DWORD sizeHigh, DWORD sizeLow,
-                          LPCSTR name);
+HANDLE CreateFileMappingA(HANDLE file, LPVOID security, DWORD protect, DWORD sizeHigh,
+                          DWORD sizeLow, LPCSTR name);
 HANDLE OpenFileMappingA(DWORD access, BOOL inherit, LPCSTR name);
 LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes);
 BOOL UnmapViewOfFile(LPCVOID view);
 BOOL CloseHandle(HANDLE handle);
+// For a mapped view: RegionSize is the number of bytes from the address to the view's end, so a
+// reader can tell how much of a small mapping it may copy. Anything else: returns 0.
+SIZE_T VirtualQuery(LPCVOID address, MEMORY_BASIC_INFORMATION* info, SIZE_T length);
 DWORD GetCurrentThreadId();
 
 // What only the substitute offers: a switchable log of the calls the library makes, and counts
@@ -154,6 +176,7 @@ enum class Call {
     CloseHandle,
     CallNextHookEx,
     CharLower,
+    VirtualQuery,
 };
 
 struct LoggedCall {
@@ -162,8 +185,11 @@ struct LoggedCall {
     UINT message = 0;      // SendMessage / PostMessage
     WPARAM wParam = 0;
     LPARAM lParam = 0;
-    std::string name;      // property or mapping name
-    std::intptr_t value = 0; // property value read or written; access flags for mappings
+    std::string name;        // property or mapping name; for CharLower the text before lowering
+    std::intptr_t value = 0; // property value read or written; access flags for mappings;
+                             // IsWindow's result
+    HANDLE handle = nullptr; // mapping handle, or view address for MapViewOfFile (its result),
+                             // UnmapViewOfFile and VirtualQuery
 };
 
 void SetLogging(bool on);
@@ -172,6 +198,11 @@ void ClearLog();
 
 std::size_t OpenHandleCount(); // mapping handles open (created or opened) and not closed
 std::size_t MappedViewCount(); // views mapped and not unmapped
+std::size_t WindowCount();     // windows created and not destroyed
+std::size_t HookCount();       // hooks installed and not removed
+
+// The posted-message queue, oldest first, without draining it.
+std::vector<MSG> PostedMessages();
 
 // Every window, hook, mapping, queued message and log entry goes; for a fresh start in a test.
 void ResetAll();
