@@ -1,5 +1,92 @@
+#include "editor/editor_layer.h"
 #include "format/format_state.h"
 
 namespace kavrel {
-void ComputeContinuation() {}
+
+namespace {
+
+std::int64_t Ask(UINT message, std::int64_t wParam, std::int64_t lParam = 0) {
+    return static_cast<std::int64_t>(
+        SendEditor(message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)));
+}
+
+// The editor gives a byte as a signed char; compare it as the byte it is.
+unsigned char ByteAt(std::int64_t pos) {
+    return static_cast<unsigned char>(Ask(sci::SCI_GETCHARAT, pos));
+}
+
+bool IsAsciiLetter(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The operator that continues the line, lower-cased, or an empty text when the line is not
+// continued. A line with a comment is never continued, even when the semicolon is in a string.
+Text ContinuationOperator(std::int64_t line) {
+    if (FindPattern(";.+$", line, Ignore)) return Text();
+    static const char* const endPatterns[] = {R"(([,+|])\s*$)", R"(\<(and)\>\s*$)",
+                                              R"(\<(x?or)\>\s*$)"};
+    for (const char* pattern : endPatterns)
+        if (FindPattern(pattern, line, Ignore)) return LowerText(GetTagText());
+    return Text();
+}
+
+// The position of the last letter of the line's first word when that word opens a block (a
+// continued «If», «While», «Case» ... condition aligns after it), else −1.
+std::int64_t KeywordEnd(std::int64_t line) {
+    if (!FindPattern(R"(^\s*(\w+))", line, Ignore)) return -1;
+    std::int64_t matchEnd = FoundRange().end;
+    if (IndentAfterOf(LowerText(GetTagText())) <= 0) return -1;
+    return matchEnd - 1;
+}
+
+} // namespace
+
+void ComputeContinuation() {
+    const LineContext& ctx = editorLayer.Line;
+    // The alignment found on the line above applies to this line.
+    format.AlignActive = format.PendingAlign != 0;
+    format.AlignColumn = format.AlignActive ? format.PendingAlign : 0;
+
+    Text op = ctx.CurrentLine < 0 ? Text() : ContinuationOperator(ctx.CurrentLine);
+    if (op.empty()) {
+        format.PendingAlign = 0;
+        return;
+    }
+    const bool comma = FindInText(op, ",") > 0;
+    const bool logical = FindInText(op, "or") > 0 || FindInText(op, "and") > 0;
+    const std::int64_t keywordEnd = logical ? KeywordEnd(ctx.CurrentLine) : -1;
+
+    // Scan from the end towards the indentation: the first alignment point from the right wins.
+    // A line that offers none passes on the alignment it received, so a chain keeps its column.
+    std::int64_t depth = 0;
+    bool alignHere = false;
+    for (std::int64_t p = ctx.LineEnd; p >= ctx.IndentPos; --p) {
+        const unsigned char c = ByteAt(p);
+        if (c == '"' || c == '\'') {
+            // Nothing inside a string or character constant counts.
+            do --p;
+            while (p > ctx.IndentPos && ByteAt(p) != c);
+        } else if (c == '(') {
+            ++depth;
+            alignHere = depth > 0; // still open at the end of the line
+        } else if (c == ')') {
+            --depth;
+        } else if (!comma && depth == 0) {
+            if (c == ':')
+                alignHere = true;
+            else if (c == '=' || c == ',')
+                alignHere = !logical;
+            else if (IsAsciiLetter(c))
+                alignHere = logical && p == keywordEnd;
+        }
+        // The point is the first non-blank after the character, or right after it at the end. A
+        // quote skip may have run past the indentation: the line above is not searched.
+        if (alignHere && p >= ctx.IndentPos && FindPattern(R"(.\s*)", p, ctx.LineEnd)) {
+            format.PendingAlign = FoundRange().end - ctx.IndentPos;
+            format.AlignFromThisLine = true;
+            return;
+        }
+    }
+}
+
 } // namespace kavrel
