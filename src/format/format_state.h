@@ -33,8 +33,9 @@ struct FormatState {
     bool AlignActive = false;
     bool AlignFromThisLine = false;
 
-    // Built on first use.
-    PatternHandle SpacingRules[8] = {};
+    // Built on first use. The spacing rules, in the order they run (the colon-pair rule is one of
+    // them, so there are nine).
+    PatternHandle SpacingRules[9] = {};
     PatternHandle WordPattern = 0;
     PatternHandle StripPattern = 0;
     std::unordered_map<Text, std::int64_t> IndentBefore;

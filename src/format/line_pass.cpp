@@ -1,6 +1,105 @@
+// The pass over one line: its code segments (the stretches outside literals and the comment) go
+// to the spacing normaliser, then the line is counted, aligned and indented, the caret is put
+// back and trailing blanks go. Positions still needed after an edit are shifted by its delta.
+#include "editor/editor_layer.h"
 #include "format/format_state.h"
 
 namespace kavrel {
-void FormatLine(unsigned) {}
-void TrimTrailingBlanks() {}
+namespace {
+
+enum LinePassFlags : unsigned {
+    CaretLinePass = 1,
+    NormaliseSegments = 2,
+    TrimTrailing = 4,
+    Reindent = 8,
+};
+
+char ByteAt(std::int64_t pos) {
+    return static_cast<char>(SendEditor(sci::SCI_GETCHARAT, static_cast<WPARAM>(pos), 0));
+}
+
+// True when the quote at closingPos is escaped: an odd run of backslashes stands right before it,
+// inside the literal that opens at openPos.
+bool IsEscapedQuote(std::int64_t openPos, std::int64_t closingPos) {
+    std::int64_t backslashes = 0;
+    for (std::int64_t p = closingPos - 1; p > openPos && ByteAt(p) == '\\'; --p) ++backslashes;
+    return backslashes % 2 == 1;
+}
+
+// Finds the quote that closes the literal opened by the quote at openPos; FoundRange holds it on
+// success. In a literal opened by ~" a backslash escapes the quote after it; plain "…" and '…'
+// literals have no escapes.
+bool FindClosingQuote(char quote, std::int64_t openPos) {
+    const Text pattern(1, quote);
+    const std::int64_t lineEnd = editorLayer.Line.LineEnd;
+    const bool escapes =
+        quote == '"' && openPos > editorLayer.Line.LineStart && ByteAt(openPos - 1) == '~';
+    std::int64_t from = openPos + 1;
+    while (FindPattern(pattern, from, lineEnd)) {
+        const std::int64_t quotePos = FoundRange().start;
+        if (!escapes || !IsEscapedQuote(openPos, quotePos)) return true;
+        from = quotePos + 1;
+    }
+    return false;
+}
+
+void PassSegments(unsigned flags) {
+    LineContext& line = editorLayer.Line;
+    format.SegmentStart = line.IndentPos;
+    for (;;) {
+        if (!FindPattern("[^\"';]*", format.SegmentStart, line.LineEnd)) return;
+        const std::int64_t stop = FoundRange().end;
+        const char stopChar = ByteAt(stop);
+        // The ";" that opens a comment ends the segment before it and belongs to it.
+        if (stopChar == ';') SetFoundRange(FoundRange().start, stop + 1);
+        format.LineText = GetRangeText(Ignore, Ignore);
+        std::int64_t segmentDelta = 0;
+        // A segment that lost characters on the way in is never written back: it stays as it is.
+        if ((flags & NormaliseSegments) && !format.LineText.empty() && editorLayer.TextIntact) {
+            format.EditDelta = 0;
+            NormaliseSpacing();
+            line.LineEnd += format.EditDelta;
+            segmentDelta = format.EditDelta;
+        }
+        if (stopChar != '"' && stopChar != '\'') return;
+        // A literal left open runs to the end of the line: nothing after it is code.
+        if (!FindClosingQuote(stopChar, stop + segmentDelta)) return;
+        format.SegmentStart = FoundRange().end;
+    }
+}
+
+} // namespace
+
+void FormatLine(unsigned flags) {
+    LineContext& line = editorLayer.Line;
+    if (flags & CaretLinePass) line.LineEnd = format.CaretPos;
+    PassSegments(flags);
+
+    format.WordCount = 0;
+    format.LineText = GetRangeText(line.CurrentLine, Ignore);
+    CountBlockKeywords();
+    ComputeContinuation();
+
+    if (flags & Reindent) {
+        format.EditDelta = 0;
+        ApplyIndentation();
+        line.LineEnd += format.EditDelta;
+    }
+    if (flags & CaretLinePass) {
+        // A caret inside indentation that shrank by more than the caret's distance from the line
+        // start would land on the line above; it stays on its line, at the start.
+        format.CaretPos = line.LineEnd < line.LineStart ? line.LineStart : line.LineEnd;
+        SendEditor(sci::SCI_GOTOPOS, static_cast<WPARAM>(format.CaretPos), 0);
+    }
+    if (flags & TrimTrailing) TrimTrailingBlanks();
+}
+
+void TrimTrailingBlanks() {
+    const LineContext& line = editorLayer.Line;
+    if (!FindPattern("\\s+$", line.CurrentLine, Ignore)) return;
+    // A line of nothing but blanks keeps them.
+    if (FoundRange().start <= line.LineStart) return;
+    ReplaceRange("", Ignore, Ignore);
+}
+
 } // namespace kavrel

@@ -1,15 +1,158 @@
+// Typing triggers and the reformat driver: which lines a reformat covers, and running it as one
+// undo step of the editor.
 #include "format/reformat.h"
 
+#include "editor/editor_layer.h"
 #include "format/format_state.h"
+#include "hook/hook.h"
 
 namespace kavrel {
 
 FormatState format;
 
-void OnCharAdded(std::int64_t) {}
-void SelectRange(unsigned) {}
-void ReformatLines(unsigned) {}
-void ResetFormatState() { format = FormatState{}; }
-void ReleaseFormatState() { format = FormatState{}; }
+namespace {
+
+enum SelectFlags : unsigned {
+    CaptureCaret = 1,
+    FromViewTop = 2,
+    FromInsertion = 4,
+};
+
+enum ReformatFlags : unsigned {
+    CaretLineCode = 1,
+    RangeSpacing = 2,
+    CommentBox = 4,
+    Reindent = 8,
+};
+
+// The line pass's own bits, as the driver hands them on.
+constexpr unsigned CaretLinePass = 1;
+constexpr unsigned NormaliseAndTrim = 2 | 4;
+constexpr unsigned LineReindent = 8;
+
+// The style the host's highlighter gives keywords; a blank after one may close a block.
+constexpr LRESULT KeywordStyle = 2;
+
+std::int64_t LineOf(std::int64_t pos) {
+    return SendEditor(sci::SCI_LINEFROMPOSITION, static_cast<WPARAM>(pos), 0);
+}
+
+bool EndsInContinuationMarker(std::int64_t line) {
+    static const Text markers[] = {"[+,|]\\s*$", "\\<(and)\\>\\s*$", "\\<(x?or)\\>\\s*$"};
+    for (const Text& marker : markers)
+        if (FindPattern(marker, line, Ignore)) return true;
+    return false;
+}
+
+// Keeps the undo action balanced on every way out of a reformat.
+class UndoAction {
+public:
+    UndoAction() { SendEditor(sci::SCI_BEGINUNDOACTION, 0, 0); }
+    ~UndoAction() { SendEditor(sci::SCI_ENDUNDOACTION, 0, 0); }
+    UndoAction(const UndoAction&) = delete;
+    UndoAction& operator=(const UndoAction&) = delete;
+};
+
+bool BlankFollowsKeyword() {
+    const std::int64_t before = format.CaretPos - 2; // the byte before the typed blank
+    if (before < 0) return false;
+    if (SendEditor(sci::SCI_GETSTYLEAT, static_cast<WPARAM>(before), 0) != KeywordStyle)
+        return false;
+    return FindPattern("\\w", before, before + 1);
+}
+
+} // namespace
+
+void OnCharAdded(std::int64_t ch) {
+    switch (ch) {
+        case ' ':
+        case '\t':
+            SelectRange(CaptureCaret);
+            if (BlankFollowsKeyword()) {
+                SelectRange(FromViewTop);
+                ReformatLines(RangeSpacing | Reindent);
+            }
+            return;
+        case '\n':
+            SelectRange(CaptureCaret | FromViewTop);
+            ReformatLines(RangeSpacing | CommentBox | Reindent);
+            return;
+        case '(':
+        case ')':
+        case ',':
+        case ':':
+        case ';':
+        case '=':
+            SelectRange(CaptureCaret);
+            ReformatLines(CaretLineCode);
+            return;
+        default: return;
+    }
+}
+
+void SelectRange(unsigned flags) {
+    if (flags & CaptureCaret) {
+        format.CaretPos = SendEditor(sci::SCI_GETCURRENTPOS, 0, 0);
+        format.CaretLine = LineOf(format.CaretPos);
+    }
+    if (flags & FromInsertion) {
+        format.RangeFirst = LineOf(hook.InsertPos);
+        format.RangeLast = format.CaretLine - 1;
+    } else if (flags & FromViewTop) {
+        // The editor reports the top of the view as a display line; it is taken as a document
+        // line as it stands, and folded lines above the caret cut the range short instead.
+        format.RangeFirst = SendEditor(sci::SCI_GETFIRSTVISIBLELINE, 0, 0);
+        format.RangeLast = format.CaretLine - 1;
+        for (std::int64_t i = format.RangeLast; i >= format.RangeFirst; --i) {
+            if (SendEditor(sci::SCI_GETLINEVISIBLE, static_cast<WPARAM>(i), 0) == 0) {
+                format.RangeFirst = i + 1;
+                break;
+            }
+        }
+    } else {
+        return;
+    }
+    // The first line of a range is the indentation reference of the lines below it, so it must
+    // not itself continue a line above.
+    while (format.RangeFirst >= 0 && EndsInContinuationMarker(format.RangeFirst))
+        --format.RangeFirst;
+}
+
+void ReformatLines(unsigned flags) {
+    LineContext& line = editorLayer.Line;
+    const UndoAction undo;
+    if (flags & CommentBox) {
+        LoadLineContext(format.CaretLine);
+        CompleteCommentBox();
+    }
+    unsigned lineFlags = (flags & RangeSpacing) ? NormaliseAndTrim : 0;
+    if (flags & Reindent) {
+        format.AlignActive = false;
+        format.AlignFromThisLine = false;
+        format.AlignColumn = 0;
+        format.PendingAlign = 0;
+        lineFlags |= LineReindent;
+    }
+    // A pass with no effects changes nothing, and what it leaves is cleared before it matters.
+    if (lineFlags != 0) {
+        for (std::int64_t i = format.RangeFirst; i <= format.RangeLast; ++i) {
+            LoadLineContext(i);
+            FormatLine(lineFlags);
+        }
+    }
+    LoadLineContext(format.CaretLine);
+    format.CaretPos = SendEditor(sci::SCI_GETCURRENTPOS, 0, 0); // the edits above moved it
+    unsigned caretFlags = CaretLinePass;
+    if ((flags & CaretLineCode) && format.CaretPos > line.IndentPos) caretFlags |= 2;
+    if (flags & Reindent) caretFlags |= LineReindent;
+    FormatLine(caretFlags);
+}
+
+void ResetFormatState() {
+    format = FormatState{};
+}
+void ReleaseFormatState() {
+    format = FormatState{};
+}
 
 } // namespace kavrel

@@ -1,5 +1,103 @@
+// The spacing normaliser: the rule chain over one code segment, and its write-back into the
+// editor when it changed something.
+#include "format/spacing.h"
+
+#include <iterator>
+#include <type_traits>
+
+#include "editor/editor_layer.h"
+#include "editor/patterns.h"
 #include "format/format_state.h"
 
 namespace kavrel {
-void NormaliseSpacing() {}
+namespace {
+
+enum class RuleKind {
+    Literal,   // every match becomes the replacement as written
+    WithGroups // the replacement is a template; the search resumes behind what it inserted
+};
+
+struct SpacingRule {
+    const char* pattern;
+    const char* replacement;
+    RuleKind kind;
+};
+
+// Run in this order, each on the text the previous one produced.
+constexpr SpacingRule spacingRules[] = {
+    // Runs of blanks become one space, except those that lead up to a trailing comment.
+    {R"(\s{2,}(?![;\s]))", " ", RuleKind::Literal},
+    {R"(\s*\(\s*)", "(", RuleKind::Literal},
+    // A ")" keeps the blanks after it only when they lead up to a trailing comment.
+    {R"(\s*\)\s*(?![;\s])|\s*\))", ")", RuleKind::Literal},
+    {R"(\s*,\s*)", ", ", RuleKind::Literal},
+    // "::" is the module operator. Two colons with blanks between them are the spacing the single
+    // colon rule below gave the first one before the second was typed: take it back.
+    {R"(\s*:\s+:\s*)", "::", RuleKind::Literal},
+    // A single colon separates statements; a colon next to another colon belongs to "::" and is
+    // left alone, together with the blanks around the pair.
+    {R"(\s*(?<!:):(?!:)\s*)", " : ", RuleKind::Literal},
+    {R"(\s*\b(And|Or|Xor|As)\b\s*)", R"( \1 )", RuleKind::WithGroups},
+    {R"(\b(If|Not)\b\s*)", R"(\1 )", RuleKind::WithGroups},
+    {R"((\w+)\b\s*\.\s*\b(\w+)\b)", R"(\1.\2)", RuleKind::WithGroups},
+};
+
+static_assert(std::size(spacingRules) == std::extent_v<decltype(FormatState::SpacingRules)>);
+
+// Compiles the rules on first use; false while any of them is missing (only when memory ran out),
+// in which case the segment is left as it was.
+bool SpacingRulesReady() {
+    bool ready = true;
+    for (std::size_t i = 0; i < std::size(spacingRules); ++i) {
+        if (format.SpacingRules[i] == 0)
+            format.SpacingRules[i] = CompilePattern(spacingRules[i].pattern);
+        if (format.SpacingRules[i] == 0) ready = false;
+    }
+    return ready;
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+} // namespace
+
+Text NormalisedSegment(const Text& segment, bool atCodeStart, bool trimEnd) {
+    if (!SpacingRulesReady()) return segment;
+    Text text = segment;
+    for (std::size_t i = 0; i < std::size(spacingRules); ++i) {
+        const SpacingRule& rule = spacingRules[i];
+        text = rule.kind == RuleKind::Literal
+                   ? ReplaceMatches(format.SpacingRules[i], text, rule.replacement)
+                   : ReplaceWithGroups(format.SpacingRules[i], text, rule.replacement);
+    }
+    if (atCodeStart) text = DropLeadingSpaces(text);
+    if (trimEnd) text = DropTrailingSpaces(text);
+    return text;
+}
+
+bool DiffersOnlyInBlanks(const Text& a, const Text& b) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    for (;;) {
+        while (i < a.size() && IsBlank(a[i])) ++i;
+        while (j < b.size() && IsBlank(b[j])) ++j;
+        if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+        if (a[i] != b[j]) return false;
+        ++i;
+        ++j;
+    }
+}
+
+void NormaliseSpacing() {
+    const LineContext& line = editorLayer.Line;
+    const bool atCodeStart = format.SegmentStart == line.IndentPos;
+    const bool trimEnd = line.CurrentLine != format.CaretLine && FoundRange().end == line.LineEnd;
+    const Text text = NormalisedSegment(format.LineText, atCodeStart, trimEnd);
+    if (TextEquals(text, format.LineText)) return;
+    // The rules only move blanks; should that ever not hold, the user's text is worth more.
+    if (!DiffersOnlyInBlanks(text, format.LineText)) return;
+    format.EditDelta = ReplaceRange(text, Ignore, Ignore);
+}
+
 } // namespace kavrel

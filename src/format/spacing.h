@@ -1,0 +1,19 @@
+// The spacing rules as a pure rewrite of one code segment, so that they can be run and checked
+// apart from the editor; NormaliseSpacing writes their result back.
+#pragma once
+
+#include "editor/text.h"
+
+namespace kavrel {
+
+// The segment after every spacing rule. atCodeStart: the segment begins where the line's code
+// begins (a space a rule put in front is dropped). trimEnd: it reaches the end of a line other
+// than the caret line (a space at its end is dropped). A segment is returned unchanged when the
+// rules cannot be compiled.
+Text NormalisedSegment(const Text& segment, bool atCodeStart, bool trimEnd);
+
+// True when a and b hold the same characters once every blank is taken out of both: the only
+// kind of change a reformat may make to the user's text.
+bool DiffersOnlyInBlanks(const Text& a, const Text& b);
+
+} // namespace kavrel
