@@ -11,6 +11,31 @@ namespace kavrel {
 
 using PatternHandle = std::uintptr_t; // 0: not compiled
 
+// 11 pairs (start, end): the whole match and groups 1 to 10. The matcher is handed the first 20,
+// of which it fills the whole match and groups 1 to 5 and uses the rest as working space.
+constexpr int CaptureVectorSize = 22;
+constexpr int CaptureVectorHandedOver = 20;
+constexpr int CapturedGroups = 5;
+
+struct CompiledPattern {
+    void* code = nullptr;  // the matcher's compiled form
+    int groups = 0;        // capturing groups the pattern has
+    std::size_t reach = 0; // bytes before a start offset that an assertion may look at
+};
+
+struct PatternState {
+    std::vector<CompiledPattern> table;
+    // Part of every handle, so that a handle given out before a release never finds a pattern
+    // compiled after it.
+    std::uint32_t generation = 1;
+    Text lastError; // the matcher's message for the last pattern that did not compile
+    std::vector<int> CaptureVector;
+};
+
+extern PatternState patterns;
+// At load: an empty table and a zero-filled CaptureVector.
+void ResetPatternState();
+
 PatternHandle CompilePattern(const Text& pattern);
 Text ReplaceMatches(PatternHandle handle, const Text& subject, const Text& replacement);
 std::int64_t ExtractMatches(PatternHandle handle, const Text& subject, std::vector<Text>& matches);
