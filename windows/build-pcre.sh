@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds PCRE 8.x as a static library for 64-bit Windows from Debian's own source package, into
+# BUILD_DIR/pcre (source, build tree and install prefix). Nothing of it is committed; a second run
+# reuses what is there. Prints the install prefix on its last line.
+# Usage: windows/build-pcre.sh BUILD_DIR
+set -euo pipefail
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+build_dir="$(mkdir -p "$1" && cd "$1" && pwd)"
+work="$build_dir/pcre"
+prefix="$work/install"
+
+if [[ -f "$prefix/lib/libpcre.a" && -f "$prefix/include/pcre.h" ]]; then
+  echo "$prefix"
+  exit 0
+fi
+mkdir -p "$work"
+
+# apt only hands out sources for suites it has a deb-src entry for. Debian 12 lists its archive in
+# debian.sources; a copy of the first entry with Types: deb-src is enough.
+ensure_deb_src() {
+  if apt-get source --print-uris pcre3 >/dev/null 2>&1; then
+    return
+  fi
+  local sources=/etc/apt/sources.list.d/debian.sources
+  local target=/etc/apt/sources.list.d/kavrel-deb-src.sources
+  [[ -r "$sources" ]] || { echo "build-pcre: no $sources to copy a deb-src entry from" >&2; exit 1; }
+  awk 'BEGIN { RS = ""; ORS = "\n" } NR == 1 { sub(/Types:[^\n]*/, "Types: deb-src"); print; exit }' \
+    "$sources" >"$target"
+  apt-get update -qq
+}
+
+src_dir=$(find "$work" -maxdepth 1 -type d -name 'pcre3-8.*' | head -n1)
+if [[ -z "$src_dir" ]]; then
+  ensure_deb_src
+  (cd "$work" && apt-get source -qq pcre3 >/dev/null 2>"$work/apt-source.log") || {
+    cat "$work/apt-source.log" >&2
+    exit 1
+  }
+  src_dir=$(find "$work" -maxdepth 1 -type d -name 'pcre3-8.*' | head -n1)
+fi
+[[ -n "$src_dir" && -f "$src_dir/CMakeLists.txt" ]] || { echo "build-pcre: no PCRE source tree" >&2; exit 1; }
+
+# Only the 8-bit C library is needed: no C++ wrapper, no grep, no tests, no JIT.
+cmake -S "$src_dir" -B "$work/build" \
+  -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-mingw64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_INSTALL_PREFIX="$prefix" \
+  -DBUILD_SHARED_LIBS=OFF \
+  -DPCRE_BUILD_PCRE8=ON -DPCRE_BUILD_PCRE16=OFF -DPCRE_BUILD_PCRE32=OFF \
+  -DPCRE_BUILD_PCRECPP=OFF -DPCRE_BUILD_PCREGREP=OFF -DPCRE_BUILD_TESTS=OFF \
+  -DPCRE_SUPPORT_JIT=OFF -DPCRE_SUPPORT_LIBBZ2=OFF -DPCRE_SUPPORT_LIBZ=OFF \
+  -DPCRE_SUPPORT_LIBREADLINE=OFF -DPCRE_SUPPORT_LIBEDIT=OFF \
+  -Wno-dev >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; exit 1; }
+cmake --build "$work/build" --target install -j"$(nproc)" >"$work/build.log" 2>&1 ||
+  { tail -n 40 "$work/build.log" >&2; exit 1; }
+
+echo "$prefix"

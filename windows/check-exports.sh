@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Checks a built kavrel.dll: it exports exactly the undecorated WndProc and imports system DLLs
+# only, so a user can drop it next to the IDE without any runtime DLL.
+# Usage: windows/check-exports.sh DLL
+set -euo pipefail
+dll="$1"
+objdump=x86_64-w64-mingw32-objdump
+[[ -f "$dll" ]] || { echo "check-exports: no $dll" >&2; exit 1; }
+dump="$("$objdump" -p "$dll")"
+
+# Every address-table entry, named or by ordinal only, and every name.
+mapfile -t addresses < <(awk '/^Export Address Table -- Ordinal Base/ { on = 1; next }
+                              on && /^$/ { exit } on && /^\t\[/ { print }' <<<"$dump")
+mapfile -t names < <(awk '/^\[Ordinal\/Name Pointer\] Table/ { on = 1; next }
+                          on && /^$/ { exit } on { sub(/^[ \t]*\[[ 0-9]*\][ \t]*/, ""); print }' <<<"$dump")
+mapfile -t imports < <(sed -n 's/^[ \t]*DLL Name: //p' <<<"$dump")
+
+failed=0
+if ((${#addresses[@]} != 1)) || ((${#names[@]} != 1)) || [[ "${names[0]:-}" != "WndProc" ]]; then
+  echo "FAIL exports of $dll: ${#addresses[@]} entries, names: ${names[*]:-(none)}" >&2
+  failed=1
+fi
+for name in "${imports[@]}"; do
+  case "${name,,}" in
+    kernel32.dll | user32.dll | msvcrt.dll | api-ms-win-*.dll) ;;
+    *) echo "FAIL $dll imports $name, which is not a system DLL" >&2; failed=1 ;;
+  esac
+done
+if ((${#imports[@]} == 0)); then
+  echo "FAIL $dll: no import table found" >&2
+  failed=1
+fi
+((failed == 0)) || exit 1
+echo "ok exports of $(basename "$dll"): WndProc; imports: ${imports[*]}"

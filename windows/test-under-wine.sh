@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The Windows half of the test run: cross-builds kavrel.dll, the scenario runner and the Windows
+# test programs, checks the DLL's export and import tables, then runs under Wine, headless, in a
+# prefix made for this run: the Windows test programs, every scenario file with the real DLL, and
+# the behaviour scenarios with an inert DLL of the same name, which must fail them. Any failure
+# stops the run with a non-zero exit.
+# Usage: windows/test-under-wine.sh [BUILD_DIR]   (default: build-windows in the repository)
+set -euo pipefail
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+build_dir="${1:-$repo/build-windows}"
+cd "$repo"
+
+bin="$(windows/build.sh "$build_dir" | tail -n1)"
+windows/check-exports.sh "$bin/kavrel.dll"
+
+source windows/wine-env.sh
+kavrel_wine_prefix "$build_dir/wine-prefix"
+echo "wine prefix ready"
+
+failed=0
+fail() {
+  echo "FAIL $*" >&2
+  failed=1
+}
+
+# Windows-only test programs: each prints its cases and exits non-zero on a failure.
+shopt -s nullglob
+for program in "$bin"/kavrel-windows-*-tests.exe; do
+  if kavrel_wine_run "$program"; then
+    echo "ok $(basename "$program")"
+  else
+    fail "$(basename "$program") (exit $?)"
+  fi
+done
+
+# run_scenarios RUNNER LOG FILE...: the runner's exit code (0 all passed, 1 some failed, 2 a file
+# is malformed, anything else a crash). Its whole output goes to LOG.
+run_scenarios() {
+  local runner="$1" log="$2"
+  shift 2
+  local rc=0
+  kavrel_wine_run "$runner" "$@" >"$log" 2>&1 || rc=$?
+  return "$rc"
+}
+
+scenario_root=tests/scenarios
+mapfile -t scenarios < <(find "$scenario_root" -name '*.scn' | sort)
+if ((${#scenarios[@]} == 0)); then
+  fail "no scenario files under $scenario_root"
+else
+  rc=0
+  run_scenarios "$bin/kavrel-replay.exe" "$build_dir/scenarios-real.log" "${scenarios[@]}" || rc=$?
+  if ((rc == 0)); then
+    echo "ok scenarios with kavrel.dll: $(tail -n1 "$build_dir/scenarios-real.log")"
+  else
+    grep -v '^ok ' "$build_dir/scenarios-real.log" >&2 || true
+    fail "scenarios with kavrel.dll (exit $rc)"
+  fi
+fi
+
+# The inert DLL passes every message on and does nothing else. The runner loads kavrel.dll from
+# its own folder, so a copy of it beside the inert DLL runs the same files without the library.
+inert_dir="$bin/inert"
+cp "$bin/kavrel-replay.exe" "$inert_dir/"
+proven=0
+for folder in format indent continuation comment-box highlight; do
+  mapfile -t files < <(find "$scenario_root/$folder" -name '*.scn' 2>/dev/null | sort)
+  if ((${#files[@]} == 0)); then
+    echo "skip $folder: no scenario files yet"
+    continue
+  fi
+  rc=0
+  log="$build_dir/scenarios-inert-$folder.log"
+  run_scenarios "$inert_dir/kavrel-replay.exe" "$log" "${files[@]}" || rc=$?
+  case $rc in
+    1)
+      echo "ok inert DLL fails $folder: $(tail -n1 "$log")"
+      proven=$((proven + 1))
+      ;;
+    0) fail "the inert DLL passes every scenario in $folder: they do not show the library at work" ;;
+    *)
+      tail -n 20 "$log" >&2
+      fail "the runner with the inert DLL ended with exit $rc on $folder"
+      ;;
+  esac
+done
+((proven > 0)) || fail "no behaviour scenario showed that the inert DLL fails"
+
+"$WINESERVER" -w
+if ((failed)); then
+  echo "Windows tests FAILED" >&2
+  exit 1
+fi
+echo "Windows tests passed"
