@@ -1,6 +1,178 @@
 #include "editor/editor_layer.h"
 
+#include <climits>
+#include <new>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "hook/hook.h"
+
 namespace kavrel {
+
 EditorLayerState editorLayer;
-void ResetEditorLayerState() { editorLayer = EditorLayerState{}; }
+
+void ResetEditorLayerState() {
+    editorLayer = EditorLayerState{};
+}
+
+namespace {
+
+struct Range {
+    std::int64_t start;
+    std::int64_t end;
+};
+
+WPARAM AsWParam(std::int64_t value) {
+    return static_cast<WPARAM>(value);
+}
+
+// Both left out: the last search result. The end alone left out: the start is a line, and the
+// range is that line without its end-of-line characters.
+Range ApplyRangeRule(std::int64_t start, std::int64_t end) {
+    if (start == Ignore && end == Ignore) {
+        const FoundRangeValue found = FoundRange();
+        return {found.start, found.end};
+    }
+    if (end == Ignore) {
+        const std::int64_t line = start;
+        start = SendEditor(sci::SCI_POSITIONFROMLINE, AsWParam(line), 0);
+        end = SendEditor(sci::SCI_GETLINEENDPOSITION, AsWParam(line), 0);
+    }
+    return {start, end};
+}
+
+// The editor's records hold 32-bit positions; a range beyond them cannot be a document's.
+bool FitsRecord(const Range& range) {
+    return range.start >= INT32_MIN && range.start <= INT32_MAX && range.end >= INT32_MIN &&
+           range.end <= INT32_MAX;
+}
+
+bool Search(const Text& text, Range range, int flags) {
+    if (range.start >= range.end || !FitsRecord(range)) return false;
+    sci::TextToFind& search = editorLayer.Search;
+    // Kept in the state so that the record never points at a released text.
+    editorLayer.SearchText = TextToUtf8(text);
+    search.chrg.cpMin = static_cast<std::int32_t>(range.start);
+    search.chrg.cpMax = static_cast<std::int32_t>(range.end);
+    search.lpstrText = editorLayer.SearchText.c_str();
+    return SendEditor(sci::SCI_FINDTEXT, static_cast<WPARAM>(flags),
+                      reinterpret_cast<LPARAM>(&search)) >= 0;
+}
+
+// A zero-filled buffer for `length` bytes and the NUL after them, or none.
+bool TakeBuffer(std::vector<char>& buffer, std::int64_t length) {
+    try {
+        buffer.assign(static_cast<std::size_t>(length) + 1, '\0');
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+}
+
+} // namespace
+
+FoundRangeValue FoundRange() {
+    return {editorLayer.Search.chrgText.cpMin, editorLayer.Search.chrgText.cpMax};
+}
+
+void SetFoundRange(std::int64_t start, std::int64_t end) {
+    editorLayer.Search.chrgText.cpMin = static_cast<std::int32_t>(start);
+    editorLayer.Search.chrgText.cpMax = static_cast<std::int32_t>(end);
+}
+
+LRESULT SendEditor(UINT message, WPARAM wParam, LPARAM lParam) {
+    return SendMessageA(hook.Binding.EditorWindow, message, wParam, lParam);
+}
+
+void LoadLineContext(std::int64_t line) {
+    LineContext& context = editorLayer.Line;
+    context.CurrentLine = line;
+    context.LineStart = SendEditor(sci::SCI_POSITIONFROMLINE, AsWParam(line), 0);
+    context.LineEnd = SendEditor(sci::SCI_GETLINEENDPOSITION, AsWParam(line), 0);
+    context.IndentPos = SendEditor(sci::SCI_GETLINEINDENTPOSITION, AsWParam(line), 0);
+    context.LineBefore = 0;
+    context.LineAfter = 0;
+}
+
+bool FindPattern(const Text& pattern, std::int64_t start, std::int64_t end) {
+    return Search(pattern, ApplyRangeRule(start, end), sci::SCFIND_REGEXP | sci::SCFIND_POSIX);
+}
+
+bool FindWord(const Text& text, std::int64_t start, std::int64_t end, bool wholeWord,
+              bool matchCase) {
+    const int flags =
+        (wholeWord ? sci::SCFIND_WHOLEWORD : 0) | (matchCase ? sci::SCFIND_MATCHCASE : 0);
+    return Search(text, ApplyRangeRule(start, end), flags);
+}
+
+Text GetRangeText(std::int64_t start, std::int64_t end) {
+    const Range range = ApplyRangeRule(start, end);
+    editorLayer.TextIntact = true;
+    const std::int64_t length = range.end - range.start;
+    if (length <= 0) return Text();
+    std::vector<char> buffer;
+    if (!FitsRecord(range) || !TakeBuffer(buffer, length)) {
+        editorLayer.TextIntact = false;
+        return Text();
+    }
+    sci::TextRange& request = editorLayer.Range;
+    request.chrg.cpMin = static_cast<std::int32_t>(range.start);
+    request.chrg.cpMax = static_cast<std::int32_t>(range.end);
+    request.lpstrText = buffer.data();
+    SendEditor(sci::SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&request));
+    request.lpstrText = nullptr;
+    return Utf8ToText(buffer.data(), static_cast<std::size_t>(length), &editorLayer.TextIntact);
+}
+
+std::int64_t ReplaceRange(const Text& text, std::int64_t start, std::int64_t end) {
+    std::string utf8;
+    try {
+        utf8 = TextToUtf8(text);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    const Range range = ApplyRangeRule(start, end);
+    SendEditor(sci::SCI_SETTARGETSTART, AsWParam(range.start), 0);
+    SendEditor(sci::SCI_SETTARGETEND, AsWParam(range.end), 0);
+    SendEditor(sci::SCI_REPLACETARGET, static_cast<WPARAM>(-1),
+               reinterpret_cast<LPARAM>(utf8.c_str()));
+    const std::int64_t targetEnd = SendEditor(sci::SCI_GETTARGETEND, 0, 0);
+    const std::int64_t targetStart = SendEditor(sci::SCI_GETTARGETSTART, 0, 0);
+    return (targetEnd - targetStart) - (range.end - range.start);
+}
+
+Text GetTagText() {
+    editorLayer.TextIntact = true;
+    const FoundRangeValue found = FoundRange();
+    const std::int64_t length = found.end - found.start;
+    if (length <= 0) return Text();
+    std::vector<char> buffer;
+    if (!TakeBuffer(buffer, length)) {
+        editorLayer.TextIntact = false;
+        return Text();
+    }
+    const LRESULT tagLength =
+        SendEditor(sci::SCI_GETTAG, 1, reinterpret_cast<LPARAM>(buffer.data()));
+    // Here the NUL normally ends the tag; only the editor's own count tells that a NUL inside the
+    // tag cut it short.
+    const std::size_t read = std::string_view(buffer.data()).size();
+    bool converted = true;
+    Text tag = Utf8ToText(buffer.data(), read, &converted);
+    editorLayer.TextIntact =
+        converted && !(tagLength > static_cast<LRESULT>(read) && tagLength <= length);
+    return tag;
+}
+
+Text GetMatchText(const Text& pattern, std::int64_t start, std::int64_t end) {
+    if (!FindPattern(pattern, start, end)) {
+        editorLayer.TextIntact = true;
+        return Text();
+    }
+    const FoundRangeValue found = FoundRange();
+    return GetRangeText(found.start, found.end);
+}
+
 } // namespace kavrel

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "editor/scintilla.h"
 #include "editor/text.h"
@@ -25,7 +26,8 @@ struct LineContext {
 
 struct EditorLayerState {
     LineContext Line;
-    sci::TextToFind Search{};   // persists between calls; chrgText is FoundRange
+    sci::TextToFind Search{}; // persists between calls; chrgText is FoundRange
+    std::string SearchText;   // what Search.lpstrText points at, as sent to the editor
     sci::TextRange Range{};
     // False when the last text read from the editor (GetRangeText, GetTagText, GetMatchText) lost
     // something in the conversion: a character above U+00FF, an invalid UTF-8 byte, or a NUL.

@@ -1,12 +1,85 @@
 #include "hook/hook.h"
 
+#include "editor/scintilla.h"
+#include "format/reformat.h"
+#include "highlight/highlight.h"
+
 namespace kavrel {
+
 HookState hook;
-void ResetHookState() { hook = HookState{}; }
-std::intptr_t OnEditorNotify(std::int64_t, const void*) { return 0; }
-std::intptr_t OnPasteDone() { return 0; }
+
+void ResetHookState() {
+    hook = HookState{};
+}
+
+namespace {
+
+constexpr char ServedEditorProperty[] = "KAVREL_Scintilla";
+constexpr char ToolProperty[] = "KAVREL_Tool";
+
+// Insertions the user's edit performed, which includes the library's own edits; undo and redo
+// carry other flags.
+constexpr int UserInsertion = sci::SC_MOD_INSERTTEXT | sci::SC_PERFORMED_USER;
+
+void HandleMessage(const CWPRETSTRUCT& message) {
+    const auto number = static_cast<std::int32_t>(message.message);
+    EditorBinding& binding = hook.Binding;
+
+    if (number == static_cast<std::int32_t>(WM_NOTIFY) && message.lParam != 0) {
+        const auto* header = reinterpret_cast<const NMHDR*>(message.lParam);
+        if (GetPropA(header->hwndFrom, ServedEditorProperty) != nullptr) {
+            binding.EditorWindow = header->hwndFrom;
+            binding.ToolWindow = static_cast<HWND>(GetPropA(message.hwnd, ToolProperty));
+            binding.ParentWindow = message.hwnd;
+            OnEditorNotify(static_cast<std::int32_t>(header->code), header);
+        }
+    }
+    if (message.hwnd == binding.EditorWindow && binding.EditorWindow != nullptr &&
+        number == static_cast<std::int32_t>(sci::SCI_PASTE))
+        OnPasteDone();
+    if (message.hwnd == binding.ParentWindow && binding.ParentWindow != nullptr &&
+        number == static_cast<std::int32_t>(WM_DESTROY) && IsWindow(binding.ToolWindow))
+        PostMessageA(binding.ToolWindow, WM_CLOSE, 0, 0);
+}
+
+} // namespace
+
+std::intptr_t OnEditorNotify(std::int64_t code, const void* notification) {
+    RefreshSharedConfig();
+    if (notification == nullptr) return 0;
+    const auto& n = *static_cast<const sci::Notification*>(notification);
+    switch (code) {
+        case sci::SCN_UPDATEUI: HighlightSelection(); break;
+        case sci::SCN_CHARADDED: OnCharAdded(n.ch); break;
+        case sci::SCN_MODIFIED:
+            if ((n.modificationType & UserInsertion) == UserInsertion) {
+                hook.InsertPos = n.position;
+                hook.InsertLines = n.linesAdded;
+            }
+            break;
+        default: break;
+    }
+    return 0;
+}
+
+std::intptr_t OnPasteDone() {
+    // A paste within one line, or ending in its only line break, is left alone.
+    if (hook.InsertLines > 1) {
+        SelectRange(5);
+        ReformatLines(11);
+    }
+    return 0;
+}
+
 } // namespace kavrel
 
 LRESULT CALLBACK WndProc(int code, WPARAM wParam, LPARAM lParam) {
+    // Whatever the library does, the host's message goes on down the hook chain.
+    if (code == HC_ACTION && lParam != 0) {
+        try {
+            kavrel::HandleMessage(*reinterpret_cast<const CWPRETSTRUCT*>(lParam));
+        } catch (...) {
+        }
+    }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
