@@ -1,0 +1,139 @@
+// The keyword steps of single lines: which words count, and which of them move the line itself.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "format/block_keywords.h"
+#include "format/format_state.h"
+
+namespace kavrel {
+namespace {
+
+struct StepCase {
+    const char* line;
+    std::int64_t before;
+    std::int64_t after;
+};
+
+class LineSteps : public testing::TestWithParam<StepCase> {};
+
+TEST_P(LineSteps, SumsTheDeltasOfTheLinesWords) {
+    const StepCase& c = GetParam();
+    Text line = c.line;
+    KeywordSteps steps = CountKeywordSteps(line, 0);
+    EXPECT_EQ(steps.before, c.before) << c.line;
+    EXPECT_EQ(steps.after, c.after) << c.line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BlockKeywords, LineSteps,
+    testing::Values(
+        // Case does not matter.
+        StepCase{"EndIf", -1, 0}, StepCase{"endif", -1, 0}, StepCase{"ENDIF", -1, 0},
+        StepCase{"  If a = 1", 0, 1},
+        // Only the first word moves the line itself.
+        StepCase{"If a = 1 : EndIf", 0, 0}, StepCase{"abc = 1 : EndIf", 0, -1},
+        StepCase{"Repeat : Until a > 0", 0, 0}, StepCase{"EndIf : EndIf", -1, -1},
+        // A single character is no word, so the keyword after it is first.
+        StepCase{"x = 1 : EndIf", -1, 0},
+        // Nothing after the first quote or semicolon counts.
+        StepCase{"x = \"a\" : If y", 0, 0}, StepCase{"If a = \"b\" : EndIf", 0, 1},
+        StepCase{"; EndIf", 0, 0}, StepCase{"Debug \"EndIf\"", 0, 0},
+        StepCase{"If a ; EndIf", 0, 1}, StepCase{"If a = \"x;\" : EndIf", 0, 1},
+        // Pointers, structure fields and compiler constants are not keywords.
+        StepCase{"*node\\Next = 0", 0, 0}, StepCase{"#If", 0, 0},
+        StepCase{"CompilerIf #PB_Compiler_OS", 0, 1},
+        // Words that only begin like a keyword.
+        StepCase{"ProcedureReturn x", 0, 0}, StepCase{"Ifx = 1", 0, 0},
+        StepCase{"UseModule Foo", 0, 0},
+        // The Select level leaves room for its Case lines.
+        StepCase{"Select x", 0, 2}, StepCase{"Case 1, 2", -1, 1}, StepCase{"Default", -1, 1},
+        StepCase{"EndSelect", -2, 0},
+        // Module blocks indent their bodies.
+        StepCase{"DeclareModule Ray", 0, 1}, StepCase{"EndDeclareModule", -1, 0},
+        StepCase{"Module Ray", 0, 1}, StepCase{"EndModule", -1, 0},
+        StepCase{"EnumerationBinary", 0, 1}, StepCase{"EndEnumeration", -1, 0},
+        StepCase{"x = 1", 0, 0}, StepCase{"", 0, 0}));
+
+TEST(BlockKeywords, AWordAfterEarlierWordsOfTheLineStepsOnlyTheLinesAfterIt) {
+    Text line = "EndIf";
+    KeywordSteps steps = CountKeywordSteps(line, 1);
+    EXPECT_EQ(steps.before, 0);
+    EXPECT_EQ(steps.after, -1);
+}
+
+TEST(BlockKeywords, LeavesTheLineStrippedOfStringsAndComments) {
+    Text line = "x = \"a\" : If y";
+    KeywordSteps steps = CountKeywordSteps(line, 0);
+    EXPECT_EQ(line, "x = \"\"");
+    EXPECT_EQ(steps.words, 0);
+
+    line = "Debug a ; note";
+    steps = CountKeywordSteps(line, 0);
+    EXPECT_EQ(line, "Debug a ");
+    EXPECT_EQ(steps.words, 1);
+}
+
+// Every keyword of the table, read back from its flat form, with its group's deltas.
+TEST(BlockKeywords, EveryKeywordCarriesItsGroupsDeltas) {
+    struct Group {
+        std::int64_t before;
+        std::int64_t after;
+        std::vector<std::string> keywords;
+    };
+    const std::vector<Group> groups = {
+        {0, 1, {"If",
+                "CompilerIf",
+                "For",
+                "ForEach",
+                "While",
+                "Repeat",
+                "Procedure",
+                "ProcedureC",
+                "ProcedureCDLL",
+                "ProcedureDLL",
+                "Macro",
+                "With",
+                "Import",
+                "ImportC",
+                "DataSection",
+                "Structure",
+                "StructureUnion",
+                "Interface",
+                "Enumeration",
+                "DeclareModule",
+                "Module",
+                "EnumerationBinary"}},
+        {-1,
+         0,
+         {"EndIf", "CompilerEndIf", "Next", "Wend", "Until", "ForEver", "EndProcedure", "EndMacro",
+          "EndWith", "EndImport", "EndDataSection", "EndStructure", "EndStructureUnion",
+          "EndInterface", "EndEnumeration", "EndDeclareModule", "EndModule"}},
+        {-1,
+         1,
+         {"Else", "ElseIf", "CompilerElse", "CompilerElseIf", "Case", "Default", "CompilerCase",
+          "CompilerDefault"}},
+        {0, 2, {"Select", "CompilerSelect"}},
+        {-2, 0, {"EndSelect", "CompilerEndSelect"}},
+    };
+    std::size_t total = 0;
+    for (const Group& group : groups) {
+        for (const std::string& keyword : group.keywords) {
+            Text line = keyword;
+            KeywordSteps steps = CountKeywordSteps(line, 0);
+            EXPECT_EQ(steps.before, group.before) << keyword;
+            EXPECT_EQ(steps.after, group.after) << keyword;
+            ++total;
+        }
+    }
+    // Nothing else is a keyword: the maps hold exactly these.
+    EXPECT_EQ(format.IndentBefore.size(), total);
+    EXPECT_EQ(format.IndentAfter.size(), total);
+    EXPECT_EQ(IndentAfterOf("select"), 2);
+    EXPECT_EQ(IndentAfterOf("Select"), 0) << "lookups take a lower-case word";
+    EXPECT_EQ(IndentAfterOf("until"), 0);
+}
+
+} // namespace
+} // namespace kavrel
