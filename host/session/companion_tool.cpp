@@ -1,0 +1,79 @@
+#include "session/companion_tool.h"
+
+#include "session/library_link.h"
+#include "session/module_instance.h"
+
+namespace kavrel::host {
+
+namespace {
+
+constexpr char ToolClassName[] = "KavrelToolStandIn";
+
+// Stamps only grow, so every publication is newer than any earlier one in this process.
+std::int64_t lastStamp = 0;
+
+void WriteField(unsigned char* record, int offset, std::int64_t value) {
+    auto bits = static_cast<std::uint64_t>(value);
+    for (int i = 0; i < 8; ++i) {
+        record[offset + i] = static_cast<unsigned char>(bits & 0xFF);
+        bits >>= 8;
+    }
+}
+
+LRESULT CALLBACK ToolWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HANDLE AsHandle(std::int64_t value) {
+    return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(value));
+}
+
+} // namespace
+
+CompanionTool::CompanionTool(HWND parent, HWND editor, bool served,
+                             const std::optional<ToolConfig>& config)
+    : parent_(parent) {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = ToolWindowProc;
+    windowClass.hInstance = ProgramInstance();
+    windowClass.lpszClassName = ToolClassName;
+    RegisterClassA(&windowClass); // fails harmlessly when an earlier tool registered it
+    window_ = CreateWindowExA(0, ToolClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              ProgramInstance(), nullptr);
+
+    if (served) SetPropA(editor, ServedMarkProperty, AsHandle(1));
+    SetPropA(parent_, ToolProperty, window_);
+    if (config) Publish(*config);
+
+    if (HOOKPROC proc = LoadKavrel(); proc != nullptr)
+        hook_ = SetWindowsHookExA(WH_CALLWNDPROCRET, proc, KavrelModule(), GetCurrentThreadId());
+}
+
+CompanionTool::~CompanionTool() {
+    if (hook_ != nullptr) UnhookWindowsHookEx(hook_);
+    UnloadKavrel();
+    if (view_ != nullptr) UnmapViewOfFile(view_);
+    if (mapping_ != nullptr) CloseHandle(mapping_);
+    if (window_ != nullptr) DestroyWindow(window_);
+}
+
+void CompanionTool::Publish(const ToolConfig& config) {
+    if (mapping_ == nullptr) {
+        mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                      ConfigRecordSize, ConfigMappingName);
+        if (mapping_ == nullptr) return;
+        view_ = static_cast<unsigned char*>(
+            MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, ConfigRecordSize));
+        if (view_ == nullptr) return;
+    }
+    if (view_ == nullptr) return;
+    stamp_ = ++lastStamp;
+    unsigned char record[ConfigRecordSize] = {};
+    WriteField(record, 0, stamp_);
+    WriteField(record, 15, config.separatorWidth);
+    WriteField(record, 23, config.colour);
+    for (DWORD i = 0; i < ConfigRecordSize; ++i) view_[i] = record[i];
+    SetPropA(parent_, ConfigStampProperty, AsHandle(stamp_));
+}
+
+} // namespace kavrel::host

@@ -1,0 +1,26 @@
+#include "session/library_link.h"
+
+#include "hook/hook.h"
+
+namespace kavrel::host {
+
+namespace {
+bool loaded = false;
+}
+
+HOOKPROC LoadKavrel() {
+    if (!loaded) kavrel::OnProcessAttach();
+    loaded = true;
+    return &WndProc;
+}
+
+HINSTANCE KavrelModule() {
+    return nullptr;
+}
+
+void UnloadKavrel() {
+    if (loaded) kavrel::OnProcessDetach();
+    loaded = false;
+}
+
+} // namespace kavrel::host
