@@ -1,0 +1,75 @@
+// kavrel-replay [--print] FILE...: plays scenario files through the library's hook entry.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "replay/scenario.h"
+#include "replay/scenario_runner.h"
+
+namespace {
+
+enum class Result { Passed, Failed, Malformed };
+
+Result RunFile(const std::string& path, bool print) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        std::cerr << path << ":0: cannot be read\n";
+        return Result::Malformed;
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
+    try {
+        const kavrel::replay::Scenario scenario = kavrel::replay::ParseScenario(content.str());
+        if (print) {
+            std::cout << "=== " << path << "\n";
+            kavrel::replay::PrintScenario(scenario, std::cout);
+            return Result::Passed;
+        }
+        const kavrel::replay::RunOutcome outcome = kavrel::replay::RunScenario(scenario);
+        if (outcome.passed) {
+            std::cout << "ok " << path << "\n";
+            return Result::Passed;
+        }
+        std::cout << "FAIL " << path << "\n" << outcome.report;
+        return Result::Failed;
+    } catch (const kavrel::replay::ScenarioError& error) {
+        std::cerr << path << ":" << error.line << ": " << error.what() << "\n";
+        return Result::Malformed;
+    } catch (const std::exception& error) {
+        std::cout << "FAIL " << path << "\n  stopped: " << error.what() << "\n";
+        return Result::Failed;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Unbuffered, so that a crash keeps every line printed before it.
+    std::cout << std::unitbuf;
+    bool print = false;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--print")
+            print = true;
+        else
+            files.push_back(argument);
+    }
+    if (files.empty()) {
+        std::cerr << "usage: kavrel-replay [--print] FILE...\n";
+        return 2;
+    }
+    int passed = 0;
+    int failed = 0;
+    bool malformed = false;
+    for (const std::string& path : files) {
+        const Result result = RunFile(path, print);
+        if (result == Result::Passed)
+            ++passed;
+        else
+            ++failed;
+        malformed = malformed || result == Result::Malformed;
+    }
+    if (!print) std::cout << passed << " passed, " << failed << " failed\n";
+    return malformed ? 2 : (failed > 0 ? 1 : 0);
+}

@@ -1,0 +1,188 @@
+#include "replay/scenario_runner.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "editor/scintilla.h"
+
+namespace kavrel::replay {
+
+namespace {
+
+bool IsWordByte(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c >= 0x80;
+}
+
+std::size_t Utf8Length(unsigned char lead) {
+    if (lead >= 0xF0) return 4;
+    if (lead >= 0xE0) return 3;
+    if (lead >= 0xC0) return 2;
+    return 1;
+}
+
+class Player {
+public:
+    explicit Player(const Scenario& scenario)
+        : session_(scenario.settings, scenario.text), model_(session_.Model()) {
+        // Placed after the tool serves the editor, so it notifies like any caret move.
+        Select(scenario.selection.anchor, scenario.selection.caret);
+    }
+
+    void Play(const Action& action) {
+        line_ = action.line;
+        std::visit([this](const auto& what) { Do(what); }, action.what);
+    }
+
+    std::string Text() const { return model_.Text(); }
+    Selection CurrentSelection() const { return {model_.Anchor(), model_.Caret()}; }
+
+    std::vector<MarkedRun> IndicatorRuns() const {
+        std::vector<MarkedRun> runs;
+        for (const host::IndicatorRun& run : model_.IndicatorRuns(8))
+            if (run.value != 0) runs.push_back({run.start, run.end});
+        return MergeTouchingRuns(std::move(runs));
+    }
+
+private:
+    void Select(std::int64_t anchor, std::int64_t caret) {
+        model_.Message(sci::SCI_SETSEL, static_cast<WPARAM>(anchor), static_cast<LPARAM>(caret));
+        model_.FlushUpdateUI();
+    }
+
+    std::int64_t Position(const Place& place) const {
+        const auto lines = model_.Message(sci::SCI_GETLINECOUNT, 0, 0);
+        if (place.line >= lines)
+            throw ScenarioError(line_, "line " + std::to_string(place.line) +
+                                           " does not exist (the document has " +
+                                           std::to_string(lines) + ")");
+        const auto start =
+            model_.Message(sci::SCI_POSITIONFROMLINE, static_cast<WPARAM>(place.line), 0);
+        const auto end =
+            model_.Message(sci::SCI_GETLINEENDPOSITION, static_cast<WPARAM>(place.line), 0);
+        if (place.column > end - start)
+            throw ScenarioError(line_, "line " + std::to_string(place.line) + " has only " +
+                                           std::to_string(end - start) + " bytes");
+        return start + place.column;
+    }
+
+    void Do(const TypeText& type) {
+        const std::string& text = type.text;
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t length =
+                std::min(Utf8Length(static_cast<unsigned char>(text[i])), text.size() - i);
+            if (text[i] == '\n')
+                model_.PressEnter();
+            else
+                model_.TypeCharacter(std::string_view(text).substr(i, length));
+            i += length;
+        }
+    }
+    void Do(const PasteText& paste) { session_.Paste(paste.text); }
+    void Do(const PressKey& press) {
+        switch (press.key) {
+            case Key::Enter: model_.PressEnter(); break;
+            case Key::Backspace: model_.Backspace(); break;
+            case Key::Delete: model_.Delete(); break;
+            case Key::Left: model_.MoveLeft(); break;
+            case Key::Right: model_.MoveRight(); break;
+            case Key::Up: model_.MoveUp(); break;
+            case Key::Down: model_.MoveDown(); break;
+            case Key::Home: model_.MoveHome(); break;
+            case Key::End: model_.MoveEnd(); break;
+            case Key::Undo: model_.Undo(); break;
+            case Key::Redo: model_.Redo(); break;
+            case Key::ShowAll: model_.ShowAllLines(); break;
+        }
+    }
+    void Do(const MoveCaret& move) {
+        const std::int64_t position = Position(move.place);
+        Select(position, position);
+    }
+    void Do(const SelectRange& select) { Select(Position(select.anchor), Position(select.caret)); }
+    void Do(const SelectWord& select) {
+        const std::string text = model_.Text();
+        int seen = 0;
+        for (std::size_t at = text.find(select.word); at != std::string::npos;
+             at = text.find(select.word, at + 1)) {
+            const std::size_t end = at + select.word.size();
+            const bool startsWord =
+                at == 0 || !IsWordByte(static_cast<unsigned char>(text[at - 1]));
+            const bool endsWord =
+                end == text.size() || !IsWordByte(static_cast<unsigned char>(text[end]));
+            if (startsWord && endsWord && ++seen == select.occurrence) {
+                Select(static_cast<std::int64_t>(at), static_cast<std::int64_t>(end));
+                return;
+            }
+        }
+        throw ScenarioError(line_, "the document has " + std::to_string(seen) + " whole-word '" +
+                                       select.word + "', not " + std::to_string(select.occurrence));
+    }
+    void Do(const ScrollTo& scroll) { model_.ScrollTo(scroll.line); }
+    void Do(const HideLines& hide) { model_.HideLines(hide.first, hide.last); }
+    void Do(const PublishConfig& config) {
+        session_.PublishConfig(config.separatorWidth, config.colour);
+    }
+
+    host::Session session_;
+    host::EditorModel& model_;
+    int line_ = 0;
+};
+
+std::string Listing(const std::string& what, int line, const std::string& expected,
+                    const std::string& actual) {
+    std::ostringstream out;
+    out << "  " << what << " at line " << line << " differs at document line "
+        << FirstDifferingLine(ToPlainLineEnds(expected), ToPlainLineEnds(actual)) << "\n"
+        << "  expected:\n"
+        << VisibleListing(expected, "    ") << "  actual:\n"
+        << VisibleListing(actual, "    ");
+    return out.str();
+}
+
+// The report of a check that fails, or nothing when it passes.
+std::optional<std::string> Verify(const Check& check, const Player& player) {
+    const std::string text = player.Text();
+    if (check.kind == Check::Kind::Expect) {
+        const std::optional<Selection> actual =
+            check.selection ? std::optional<Selection>(player.CurrentSelection()) : std::nullopt;
+        if (text == check.text && actual == check.selection) return std::nullopt;
+        // Two documents equal apart from the selection still show where each has it.
+        return Listing("expect", check.line, EncodeCaretMarks(check.text, check.selection),
+                       EncodeCaretMarks(text, actual));
+    }
+    const std::vector<MarkedRun> runs = player.IndicatorRuns();
+    if (text == check.text && runs == check.runs) return std::nullopt;
+    return Listing("marks", check.line, EncodeRunMarks(check.text, check.runs),
+                   EncodeRunMarks(text, runs));
+}
+
+} // namespace
+
+RunOutcome RunScenario(const Scenario& scenario) {
+    Player player(scenario);
+    for (const auto& section : scenario.sections) {
+        if (const auto* keys = std::get_if<KeysSection>(&section)) {
+            for (const Action& action : keys->actions) player.Play(action);
+        } else if (auto failure = Verify(std::get<Check>(section), player)) {
+            return {false, *failure};
+        }
+    }
+    return {};
+}
+
+void PrintScenario(const Scenario& scenario, std::ostream& out) {
+    Player player(scenario);
+    for (const auto& section : scenario.sections) {
+        const auto* keys = std::get_if<KeysSection>(&section);
+        if (keys == nullptr) continue;
+        for (const Action& action : keys->actions) player.Play(action);
+        const std::string text = player.Text();
+        out << "# after the keys at line " << keys->line << "\n--- expect\n"
+            << ToPlainLineEnds(EncodeCaretMarks(text, player.CurrentSelection())) << "\n";
+        if (const std::vector<MarkedRun> runs = player.IndicatorRuns(); !runs.empty())
+            out << "--- marks\n" << ToPlainLineEnds(EncodeRunMarks(text, runs)) << "\n";
+    }
+}
+
+} // namespace kavrel::replay

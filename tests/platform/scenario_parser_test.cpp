@@ -1,0 +1,196 @@
+// Reading scenario files: sections, settings, marks, escapes, line ends, and the malformed files
+// that must be refused with the line at fault.
+#include <gtest/gtest.h>
+
+#include "editor/scintilla.h"
+#include "replay/scenario.h"
+
+namespace kavrel::replay {
+namespace {
+
+TEST(ScenarioParser, ReadsSettingsDocKeysAndChecksInOrder) {
+    const Scenario scenario = ParseScenario("A comment before the first section.\n"
+                                            "--- settings\n"
+                                            "# a comment\n"
+                                            "tab-width 2\n"
+                                            "use-tabs yes\n"
+                                            "eol crlf\n"
+                                            "host-indent no\n"
+                                            "colour 0x00FF80\n"
+                                            "view-lines 5\n"
+                                            "first-visible 1\n"
+                                            "served no\n"
+                                            "\n"
+                                            "--- doc\n"
+                                            "If a\n"
+                                            "  b‸\n"
+                                            "--- keys\n"
+                                            "type x,\\sy\\n\\tz\\\\\\q \n"
+                                            "  # an indented comment\n"
+                                            "caret 1:0\n"
+                                            "--- expect\n"
+                                            "⟩If⟨ a\n"
+                                            "\n"
+                                            "--- marks\n"
+                                            "⟦If⟧ ⟦a⟧⟦b⟧\n");
+    const host::SessionSettings& settings = scenario.settings;
+    EXPECT_EQ(settings.tabWidth, 2);
+    EXPECT_TRUE(settings.useTabs);
+    EXPECT_EQ(settings.eolMode, sci::SC_EOL_CRLF);
+    EXPECT_FALSE(settings.hostIndent);
+    EXPECT_EQ(settings.colour, 0x00FF80);
+    EXPECT_FALSE(settings.separatorWidth.has_value());
+    EXPECT_EQ(settings.viewLines, 5);
+    EXPECT_EQ(settings.firstVisible, 1);
+    EXPECT_FALSE(settings.served);
+
+    // The doc's own last line break ends the section; the others become CRLF and move the caret.
+    EXPECT_EQ(scenario.text, "If a\r\n  b");
+    EXPECT_EQ(scenario.selection, (Selection{9, 9}));
+
+    ASSERT_EQ(scenario.sections.size(), 3u);
+    const auto& keys = std::get<KeysSection>(scenario.sections[0]);
+    EXPECT_EQ(keys.line, 16);
+    ASSERT_EQ(keys.actions.size(), 2u);
+    EXPECT_EQ(keys.actions[0].line, 17);
+    EXPECT_EQ(std::get<TypeText>(keys.actions[0].what).text, "x, y\n\tz\\\\q ");
+    EXPECT_EQ(std::get<MoveCaret>(keys.actions[1].what).place, (Place{1, 0}));
+
+    const auto& expect = std::get<Check>(scenario.sections[1]);
+    EXPECT_EQ(expect.kind, Check::Kind::Expect);
+    EXPECT_EQ(expect.line, 20);
+    EXPECT_EQ(expect.text, "If a\r\n"); // an empty last line: the document ends in a line break
+    EXPECT_EQ(expect.selection, (Selection{2, 0})) << "the anchor at ⟨, the caret at ⟩";
+
+    const auto& marks = std::get<Check>(scenario.sections[2]);
+    EXPECT_EQ(marks.kind, Check::Kind::Marks);
+    EXPECT_EQ(marks.text, "If ab");
+    EXPECT_EQ(marks.runs, (std::vector<MarkedRun>{{0, 2}, {3, 5}})) << "touching runs are one";
+}
+
+TEST(ScenarioParser, EveryActionWithItsArguments) {
+    const Scenario scenario = ParseScenario("--- doc\n‸x\n--- keys\n"
+                                            "enter\nbackspace\ndelete\nleft\nright\nup\ndown\n"
+                                            "home\nend\nundo\nredo\nshow-all\n"
+                                            "paste a\\nb\n"
+                                            "paste\n"
+                                            "select 0:1 2:3\n"
+                                            "select-word Foo\n"
+                                            "select-word Foo 3\n"
+                                            "scroll 7\n"
+                                            "hide 2 4\n"
+                                            "config separator-width=-3 colour=0xFF\n"
+                                            "config colour=0x10\n");
+    const auto& actions = std::get<KeysSection>(scenario.sections[0]).actions;
+    ASSERT_EQ(actions.size(), 21u);
+    const Key keys[] = {Key::Enter, Key::Backspace, Key::Delete, Key::Left,
+                        Key::Right, Key::Up,        Key::Down,   Key::Home,
+                        Key::End,   Key::Undo,      Key::Redo,   Key::ShowAll};
+    for (std::size_t i = 0; i < std::size(keys); ++i)
+        EXPECT_EQ(std::get<PressKey>(actions[i].what).key, keys[i]) << i;
+    EXPECT_EQ(std::get<PasteText>(actions[12].what).text, "a\nb");
+    EXPECT_EQ(std::get<PasteText>(actions[13].what).text, "");
+    const auto& select = std::get<SelectRange>(actions[14].what);
+    EXPECT_EQ(select.anchor, (Place{0, 1}));
+    EXPECT_EQ(select.caret, (Place{2, 3}));
+    EXPECT_EQ(std::get<SelectWord>(actions[15].what).occurrence, 1);
+    EXPECT_EQ(std::get<SelectWord>(actions[16].what).word, "Foo");
+    EXPECT_EQ(std::get<SelectWord>(actions[16].what).occurrence, 3);
+    EXPECT_EQ(std::get<ScrollTo>(actions[17].what).line, 7);
+    EXPECT_EQ(std::get<HideLines>(actions[18].what).first, 2);
+    EXPECT_EQ(std::get<HideLines>(actions[18].what).last, 4);
+    const auto& both = std::get<PublishConfig>(actions[19].what);
+    EXPECT_EQ(both.separatorWidth, -3);
+    EXPECT_EQ(both.colour, 0xFF);
+    const auto& colourOnly = std::get<PublishConfig>(actions[20].what);
+    EXPECT_FALSE(colourOnly.separatorWidth.has_value());
+    EXPECT_EQ(colourOnly.colour, 0x10);
+}
+
+TEST(ScenarioParser, LineEndsOfEachModeAndDocumentsWithoutFinalBreak) {
+    struct Case {
+        const char* eol;
+        const char* file;
+        std::string text;
+        std::int64_t caret;
+    };
+    const Case cases[] = {
+        {"lf", "--- doc\na\nb‸\n", "a\nb", 3},
+        {"crlf", "--- doc\na\nb‸\n", "a\r\nb", 4},
+        {"cr", "--- doc\na\nb‸\n", "a\rb", 3},
+        {"lf", "--- doc\na\nb‸", "a\nb", 3},           // no break at the end of the file
+        {"crlf", "--- doc\na‸\n\n\n", "a\r\n\r\n", 1}, // two empty lines: two line breaks
+        {"lf", "--- doc\n‸\n--- keys\n", "", 0},       // an empty document
+    };
+    for (const Case& c : cases) {
+        const Scenario scenario =
+            ParseScenario(std::string("--- settings\neol ") + c.eol + "\n" + c.file);
+        EXPECT_EQ(scenario.text, c.text) << c.file;
+        EXPECT_EQ(scenario.selection.caret, c.caret) << c.file;
+    }
+}
+
+TEST(ScenarioParser, MalformedFilesNameTheLineAtFault) {
+    struct Case {
+        const char* what;
+        const char* file;
+        int line;
+        const char* message; // a part of it
+    };
+    const Case cases[] = {
+        {"no doc", "--- settings\ntab-width 2\n", 1, "no doc"},
+        {"two docs", "--- doc\n‸\n--- keys\nenter\n--- doc\n‸\n", 5, "second doc"},
+        {"no caret", "--- doc\nIf a\nEndIf\n", 1, "no caret"},
+        {"two carets", "--- doc\n‸a\nb‸\n", 3, "second caret"},
+        {"caret and selection", "--- doc\n⟨a⟩\n‸\n", 3, "second caret"},
+        {"half a selection", "--- doc\nab\n⟨c\n", 3, "both"},
+        {"run in doc", "--- doc\n‸⟦a⟧\n", 2, "marks section"},
+        {"caret in marks", "--- doc\n‸a\n--- marks\na\n‸\n", 5, "no caret"},
+        {"unclosed run", "--- doc\n‸a\n--- marks\n⟦a\n", 4, "without"},
+        {"nested run", "--- doc\n‸a\n--- marks\n⟦⟦a⟧⟧\n", 4, "inside a run"},
+        {"unknown action", "--- doc\n‸\n--- keys\nenter\njump 3\n", 5, "unknown action 'jump'"},
+        {"unknown setting", "--- settings\ntabs 4\n--- doc\n‸\n", 2, "unknown setting 'tabs'"},
+        {"bad number", "--- settings\ntab-width four\n--- doc\n‸\n", 2, "bad number 'four'"},
+        {"zero tab width", "--- settings\ntab-width 0\n--- doc\n‸\n", 2, "below 1"},
+        {"bad caret place", "--- doc\n‸\n--- keys\ncaret 1:x\n", 4, "bad number 'x'"},
+        {"place without colon", "--- doc\n‸\n--- keys\ncaret 12\n", 4, "LINE:COLUMN"},
+        {"negative line", "--- doc\n‸\n--- keys\nscroll -1\n", 4, "below 0"},
+        {"extra argument", "--- doc\n‸\n--- keys\nundo 2\n", 4, "takes 0"},
+        {"type nothing", "--- doc\n‸\n--- keys\ntype\n", 4, "needs the text"},
+        {"bad colour", "--- settings\ncolour red\n--- doc\n‸\n", 2, "bad colour"},
+        {"colour too wide", "--- doc\n‸\n--- keys\nconfig colour=0x1000000\n", 4, "bad colour"},
+        {"unknown config", "--- doc\n‸\n--- keys\nconfig width=3\n", 4, "config takes"},
+        {"bad yes/no", "--- settings\nserved maybe\n--- doc\n‸\n", 2, "yes or no"},
+        {"bad eol", "--- settings\neol unix\n--- doc\n‸\n", 2, "lf, crlf or cr"},
+        {"setting twice", "--- settings\neol lf\neol cr\n--- doc\n‸\n", 3, "twice"},
+        {"settings late", "--- doc\n‸\n--- settings\neol lf\n", 3, "first"},
+        {"keys before doc", "--- keys\nenter\n--- doc\n‸\n", 1, "after the doc"},
+        {"unknown section", "--- doc\n‸\n--- checks\n", 3, "unknown section 'checks'"},
+        {"hide backwards", "--- doc\n‸\n--- keys\nhide 4 2\n", 4, "before the first"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ParseScenario(c.file);
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const ScenarioError& error) {
+            EXPECT_EQ(error.line, c.line) << c.what << ": " << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
+                << c.what << ": " << error.what();
+        }
+    }
+}
+
+TEST(ScenarioParser, EscapesResolveOnlyTheirFourForms) {
+    struct Case {
+        const char* argument;
+        const char* resolved;
+    };
+    const Case cases[] = {
+        {"a\\nb", "a\nb"},  {"\\t", "\t"}, {"x\\s", "x "},     {"\\\\n", "\\n"},
+        {"\\q\\", "\\q\\"}, {"‸é", "‸é"},  {"\\\\\\s", "\\ "},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ResolveEscapes(c.argument), c.resolved) << c.argument;
+}
+
+} // namespace
+} // namespace kavrel::replay
