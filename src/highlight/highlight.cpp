@@ -1,10 +1,52 @@
 #include "highlight/highlight.h"
 
+#include "editor/editor_layer.h"
+#include "editor/scintilla.h"
+
 namespace kavrel {
 
 HighlightState highlight;
 
-void ResetHighlightState() { highlight = HighlightState{}; }
-void HighlightSelection() {}
+void ResetHighlightState() {
+    highlight = HighlightState{};
+}
+
+namespace {
+
+constexpr WPARAM OccurrenceIndicator = 8;
+
+std::int64_t Ask(UINT message) {
+    return SendEditor(message, 0, 0);
+}
+
+} // namespace
+
+void HighlightSelection() {
+    // Update-UI comes for every scroll and repaint: an unchanged selection costs two queries.
+    if (Ask(sci::SCI_GETSELECTIONSTART) == highlight.LastSelStart &&
+        Ask(sci::SCI_GETSELECTIONEND) == highlight.LastSelEnd)
+        return;
+    highlight.LastSelStart = Ask(sci::SCI_GETSELECTIONSTART);
+    highlight.LastSelEnd = Ask(sci::SCI_GETSELECTIONEND);
+
+    SendEditor(sci::SCI_SETINDICATORCURRENT, OccurrenceIndicator, 0);
+    SendEditor(sci::SCI_INDICATORCLEARRANGE, 0, Ask(sci::SCI_GETTEXTLENGTH));
+    if (highlight.LastSelStart == highlight.LastSelEnd) return;
+
+    const Text selected = GetRangeText(highlight.LastSelStart, highlight.LastSelEnd);
+    // A selection that did not come through whole would be searched as some other text.
+    if (selected.empty() || !editorLayer.TextIntact) return;
+
+    const std::int64_t length = Ask(sci::SCI_GETTEXTLENGTH);
+    SetFoundRange(0, length);
+    while (FindWord(selected, Ignore, Ignore, true, false)) {
+        const FoundRangeValue match = FoundRange();
+        SendEditor(sci::SCI_INDICATORFILLRANGE, static_cast<WPARAM>(match.start),
+                   static_cast<LPARAM>(match.end - match.start));
+        // Resume behind the match; an editor that reported no progress would loop for ever.
+        if (match.end <= match.start) break;
+        SetFoundRange(match.end, length);
+    }
+}
 
 } // namespace kavrel

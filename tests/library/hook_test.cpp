@@ -1,0 +1,245 @@
+#include "hook/hook.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+
+#include "highlight/highlight.h"
+#include "hook_fixture.h"
+
+namespace kavrel::test {
+namespace {
+
+using substitute::Call;
+
+bool BindingIsEmpty() {
+    return hook.Binding.ParentWindow == nullptr && hook.Binding.EditorWindow == nullptr &&
+           hook.Binding.ToolWindow == nullptr;
+}
+
+TEST_F(HookTest, OtherHookCodesArePassedOnUntouched) {
+    sci::Notification n{};
+    n.nmhdr.hwndFrom = editorWindow;
+    n.nmhdr.code = sci::SCN_UPDATEUI;
+    CWPRETSTRUCT message{0, reinterpret_cast<LPARAM>(&n), 0, WM_NOTIFY, parent};
+    for (const int code : {-1, 1, 3}) {
+        StartLog();
+        WndProc(code, 7, reinterpret_cast<LPARAM>(&message));
+        ASSERT_EQ(substitute::Log().size(), 1u) << code;
+        const auto& passed = substitute::Log()[0];
+        EXPECT_EQ(passed.call, Call::CallNextHookEx);
+        EXPECT_EQ(passed.value, code);
+        EXPECT_EQ(passed.wParam, 7u);
+        EXPECT_EQ(passed.lParam, reinterpret_cast<LPARAM>(&message));
+    }
+    EXPECT_TRUE(BindingIsEmpty());
+}
+
+TEST_F(HookTest, OnlyAMarkedEditorBindsAndANotificationAlwaysRefreshes) {
+    HWND unmarked = AddEditor(editor, parent);
+    HWND markedZero = AddEditor(editor, parent);
+    SetPropA(markedZero, "KAVREL_Scintilla", nullptr);
+    for (HWND from : {unmarked, markedZero}) {
+        StartLog();
+        Notify(from, parent, sci::SCN_UPDATEUI);
+        EXPECT_TRUE(BindingIsEmpty());
+        ASSERT_EQ(Calls(Call::GetProp).size(), 1u) << "one lookup on the sender";
+        EXPECT_EQ(Calls(Call::GetProp)[0].window, from);
+        EXPECT_EQ(Calls(Call::GetProp)[0].name, "KAVREL_Scintilla");
+    }
+
+    StartLog();
+    Notify(editorWindow, parent, 4242); // a code the library does nothing else with
+    EXPECT_EQ(hook.Binding.EditorWindow, editorWindow);
+    EXPECT_EQ(hook.Binding.ParentWindow, parent);
+    EXPECT_EQ(hook.Binding.ToolWindow, tool);
+    std::vector<std::string> lookups;
+    for (const auto& call : Calls(Call::GetProp)) lookups.push_back(call.name);
+    EXPECT_EQ(lookups,
+              (std::vector<std::string>{"KAVREL_Scintilla", "KAVREL_Tool",
+                                        "KAVREL_SharedConfig_Date", "KAVREL_SharedConfig_Date"}));
+    EXPECT_TRUE(MessagesTo(editorWindow).empty());
+}
+
+TEST_F(HookTest, OnlyUserInsertionsAreRecorded) {
+    struct Case {
+        const char* name;
+        std::int32_t flags;
+        bool recorded;
+    } const cases[] = {
+        {"typed or pasted", sci::SC_MOD_INSERTTEXT | sci::SC_PERFORMED_USER | sci::SC_STARTACTION,
+         true},
+        {"undone", sci::SC_MOD_INSERTTEXT | sci::SC_PERFORMED_UNDO, false},
+        {"redone", sci::SC_MOD_INSERTTEXT | sci::SC_PERFORMED_REDO, false},
+        {"deleted", sci::SC_MOD_DELETETEXT | sci::SC_PERFORMED_USER, false},
+        {"about to insert", sci::SC_MOD_BEFOREINSERT | sci::SC_PERFORMED_USER, false},
+    };
+    std::int32_t position = 10;
+    for (const auto& c : cases) {
+        hook.InsertPos = 1;
+        hook.InsertLines = 1;
+        Insertion(editorWindow, parent, ++position, -3, c.flags);
+        EXPECT_EQ(hook.InsertPos, c.recorded ? position : 1) << c.name;
+        EXPECT_EQ(hook.InsertLines, c.recorded ? -3 : 1) << c.name;
+    }
+}
+
+TEST_F(HookTest, APasteReformatsOnlyWhenItAddedSeveralLines) {
+    editor.doc = "a\nb\nc\nd\n";
+    for (const std::int32_t lines : {0, 1, 2, 3}) {
+        Insertion(editorWindow, parent, 2, lines);
+        StartLog();
+        SendMessageA(editorWindow, sci::SCI_PASTE, 0, 0);
+        const auto sent = MessagesTo(editorWindow);
+        const std::size_t reformats = lines > 1 ? 1 : 0;
+        EXPECT_EQ(Count(sent, sci::SCI_BEGINUNDOACTION), reformats) << lines << " lines";
+        EXPECT_EQ(Count(sent, sci::SCI_ENDUNDOACTION), reformats) << lines << " lines";
+        if (lines <= 1) {
+            EXPECT_EQ(sent, std::vector<UINT>{sci::SCI_PASTE}) << lines << " lines";
+        }
+    }
+}
+
+TEST_F(HookTest, APasteInAnEditorNotBoundLastDoesNothing) {
+    FakeEditor otherEditor;
+    HWND other = AddEditor(otherEditor, parent);
+    Serve(other, parent);
+    Insertion(editorWindow, parent, 0, 4);
+    StartLog();
+    SendMessageA(other, sci::SCI_PASTE, 0, 0);
+    EXPECT_EQ(MessagesTo(editorWindow), std::vector<UINT>{});
+    EXPECT_EQ(MessagesTo(other), std::vector<UINT>{sci::SCI_PASTE});
+}
+
+TEST_F(HookTest, BeforeAnyNotificationNeitherPasteNorDestroyFires) {
+    hook.InsertLines = 5;
+    StartLog();
+    SendMessageA(editorWindow, sci::SCI_PASTE, 0, 0);
+    DestroyWindow(parent);
+    EXPECT_EQ(MessagesTo(editorWindow), std::vector<UINT>{sci::SCI_PASTE});
+    EXPECT_TRUE(Calls(Call::PostMessage).empty());
+}
+
+TEST_F(HookTest, TheBindingFollowsTheEditorThatNotifiedLast) {
+    FakeEditor secondEditor;
+    HWND secondParent = Create("Plain");
+    HWND second = AddEditor(secondEditor, secondParent);
+    Serve(second, secondParent);
+
+    Notify(editorWindow, parent, sci::SCN_UPDATEUI);
+    Notify(second, secondParent, sci::SCN_UPDATEUI);
+    EXPECT_EQ(hook.Binding.EditorWindow, second);
+    EXPECT_EQ(hook.Binding.ParentWindow, secondParent);
+
+    StartLog();
+    DestroyWindow(parent); // the other parent, and its editor with it
+    EXPECT_TRUE(Calls(Call::PostMessage).empty());
+    EXPECT_EQ(hook.Binding.EditorWindow, second);
+
+    StartLog();
+    DestroyWindow(secondParent);
+    const auto posted = Calls(Call::PostMessage);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].window, tool);
+    EXPECT_EQ(posted[0].message, WM_CLOSE);
+    EXPECT_EQ(posted[0].wParam, 0u);
+    EXPECT_EQ(posted[0].lParam, 0);
+    EXPECT_EQ(hook.Binding.EditorWindow, second) << "the binding outlives the windows";
+}
+
+TEST_F(HookTest, DestroyPostsNothingWithoutALiveTool) {
+    // No tool property on the parent.
+    RemovePropA(parent, "KAVREL_Tool");
+    Notify(editorWindow, parent, sci::SCN_UPDATEUI);
+    EXPECT_EQ(hook.Binding.ToolWindow, nullptr);
+    StartLog();
+    DestroyWindow(parent);
+    EXPECT_TRUE(Calls(Call::PostMessage).empty());
+
+    // A tool window that is gone.
+    HWND secondParent = Create("Plain");
+    FakeEditor secondEditor;
+    HWND second = AddEditor(secondEditor, secondParent);
+    Serve(second, secondParent);
+    Notify(second, secondParent, sci::SCN_UPDATEUI);
+    DestroyWindow(tool);
+    StartLog();
+    DestroyWindow(secondParent);
+    EXPECT_TRUE(Calls(Call::PostMessage).empty());
+}
+
+// A hook above the library's records what the library's WndProc gave back; one below answers.
+LRESULT lowerResult = 0;
+LRESULT seenFromLibrary = 0;
+int lowerCalls = 0;
+LRESULT CALLBACK LowerHook(int, WPARAM, LPARAM) {
+    ++lowerCalls;
+    return lowerResult;
+}
+LRESULT CALLBACK UpperHook(int code, WPARAM wParam, LPARAM lParam) {
+    seenFromLibrary = CallNextHookEx(nullptr, code, wParam, lParam);
+    return seenFromLibrary;
+}
+
+struct EditorFailure {
+    int kind = 0; // 0 none, 1 out of memory, 2 some other exception
+} failure;
+LRESULT CALLBACK FailingEditorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == sci::SCI_GETSELECTIONSTART) {
+        if (failure.kind == 1) throw std::bad_alloc();
+        if (failure.kind == 2) throw 42;
+    }
+    return FakeEditorProc(window, message, wParam, lParam);
+}
+
+TEST_F(HookTest, NothingCrossesTheHookAndTheChainsResultComesBack) {
+    substitute::ResetAll();
+    WNDCLASSA failingClass{};
+    failingClass.lpfnWndProc = FailingEditorProc;
+    failingClass.lpszClassName = "FailingEditor";
+    ASSERT_NE(RegisterClassA(&failingClass), 0);
+    WNDCLASSA plainClass{};
+    plainClass.lpfnWndProc = PlainProc;
+    plainClass.lpszClassName = "Plain";
+    ASSERT_NE(RegisterClassA(&plainClass), 0);
+    parent = Create("Plain");
+    tool = Create("Plain");
+    editorWindow = Create("FailingEditor", parent);
+    fakeEditors[editorWindow] = &editor;
+    editor.selectionStart = editor.selectionEnd = 3;
+    Serve(editorWindow, parent);
+    SetWindowsHookExA(WH_CALLWNDPROCRET, LowerHook, nullptr, GetCurrentThreadId());
+    SetWindowsHookExA(WH_CALLWNDPROCRET, WndProc, nullptr, GetCurrentThreadId());
+    SetWindowsHookExA(WH_CALLWNDPROCRET, UpperHook, nullptr, GetCurrentThreadId());
+
+    for (const int kind : {0, 1, 2}) {
+        failure.kind = kind;
+        highlight.LastSelStart = highlight.LastSelEnd = 0;
+        lowerResult = 1000 + kind;
+        lowerCalls = 0;
+        seenFromLibrary = 0;
+        Notify(editorWindow, parent, sci::SCN_UPDATEUI);
+        EXPECT_EQ(seenFromLibrary, 1000 + kind) << "failure kind " << kind;
+        // The notification itself, and the editor messages the highlight sent before failing.
+        EXPECT_GE(lowerCalls, 1) << "failure kind " << kind;
+    }
+    failure.kind = 0;
+}
+
+TEST_F(HookTest, UnloadSendsNothingAndKeepsTheStampsSoReloadDoesNotRestyle) {
+    SetStamp(parent, 7);
+    Notify(editorWindow, parent, sci::SCN_UPDATEUI);
+    ASSERT_EQ(StampOf(editorWindow), 7);
+
+    StartLog();
+    OnProcessDetach();
+    EXPECT_TRUE(substitute::Log().empty());
+    OnProcessAttach();
+    EXPECT_TRUE(BindingIsEmpty());
+    Notify(editorWindow, parent, sci::SCN_UPDATEUI);
+    EXPECT_EQ(Count(MessagesTo(editorWindow), sci::SCI_SETCARETWIDTH), 0u);
+    EXPECT_EQ(StampOf(editorWindow), 7);
+}
+
+} // namespace
+} // namespace kavrel::test
