@@ -1,0 +1,180 @@
+#include "format/batch_run.h"
+
+#include <exception>
+#include <filesystem>
+#include <iterator>
+#include <optional>
+#include <ostream>
+
+#include "format/source_files.h"
+#include "format/unified_diff.h"
+#include "format/worker_pool.h"
+
+namespace kavrel::formatter {
+
+namespace {
+
+enum FileStatus : std::uint8_t { kUnchanged, kChanged, kFailed };
+
+// Below this many files a progress line would only flicker.
+constexpr std::size_t kFilesWorthAProgressLine = 20;
+
+std::string DisplayName(const std::string& path) {
+    return path == kStandardInput ? std::string("<stdin>") : path;
+}
+
+bool PrintsFormattedText(const RunOptions& options) {
+    return !options.inPlace && !options.check && !options.diff;
+}
+
+JobResult ProcessFile(const std::string& path, const std::string& standardInput,
+                      const RunOptions& options) {
+    JobResult result;
+    result.status = kFailed;
+    std::string bytes;
+    if (path == kStandardInput) {
+        bytes = standardInput;
+    } else {
+        ReadResult read = ReadWholeFile(path);
+        if (!read.ok) {
+            result.error = read.error;
+            return result;
+        }
+        bytes = std::move(read.bytes);
+    }
+
+    FormatOutcome formatted = FormatSource(bytes, options.format);
+    if (!formatted.ok) {
+        result.error = formatted.error;
+        // Printed output stays complete: what cannot be formatted passes through as it was.
+        if (PrintsFormattedText(options)) result.output = std::move(bytes);
+        return result;
+    }
+    const bool changed = formatted.text != bytes;
+    result.status = changed ? kChanged : kUnchanged;
+    if (options.inPlace) {
+        if (changed) {
+            const std::string failure = ReplaceFileAtomically(path, formatted.text);
+            if (!failure.empty()) {
+                result.status = kFailed;
+                result.error = failure + "; the file is unchanged";
+            }
+        }
+    } else if (options.diff) {
+        result.output = UnifiedDiff(bytes, formatted.text, DisplayName(path));
+    } else if (!options.check) {
+        result.output = std::move(formatted.text);
+    }
+    return result;
+}
+
+class ProgressLine {
+public:
+    ProgressLine(std::ostream& err, std::size_t total, bool wanted)
+        : err_(err), total_(total), shown_(wanted && total >= kFilesWorthAProgressLine) {}
+
+    void Update(std::size_t finished) {
+        if (!shown_) return;
+        err_ << "\rkavrel-format: " << finished << "/" << total_ << " files" << std::flush;
+        visible_ = true;
+    }
+    void Clear() {
+        if (!visible_) return;
+        err_ << "\r\x1b[K" << std::flush;
+        visible_ = false;
+    }
+
+private:
+    std::ostream& err_;
+    std::size_t total_;
+    bool shown_;
+    bool visible_ = false;
+};
+
+} // namespace
+
+int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, BatchStreams io) {
+    std::vector<std::string> named = paths;
+    if (named.empty()) named.push_back(std::string(kStandardInput));
+    for (const auto& path : named) {
+        if (options.inPlace && path == kStandardInput) {
+            io.err << "kavrel-format: standard input cannot be rewritten in place; name files for "
+                      "-i\n";
+            return kExitTrouble;
+        }
+    }
+    bool trouble = false;
+    auto report = [&](const std::string& name, const std::string& reason) {
+        io.err << "kavrel-format: " << name << ": " << reason << "\n";
+        trouble = true;
+    };
+
+    SourceList sources = CollectSources(named);
+    for (const auto& error : sources.errors) {
+        io.err << "kavrel-format: " << error << "\n";
+        trouble = true;
+    }
+
+    std::string standardInput;
+    bool readInput = false;
+    std::vector<std::uint64_t> weights;
+    for (const auto& file : sources.files) {
+        std::error_code error;
+        if (file == kStandardInput) {
+            if (!readInput) {
+                standardInput.assign(std::istreambuf_iterator<char>(io.in),
+                                     std::istreambuf_iterator<char>());
+                readInput = true;
+            }
+            weights.push_back(standardInput.size());
+        } else {
+            const auto size = std::filesystem::file_size(file, error);
+            weights.push_back(error ? 0 : size);
+        }
+    }
+
+    const std::size_t total = sources.files.size();
+    std::vector<std::optional<JobResult>> results(total);
+    std::size_t nextToShow = 0, finished = 0;
+    bool anyChanged = false;
+    ProgressLine progress(io.err, total, options.progress);
+
+    // Results are shown in the order of the files, whichever worker finishes first.
+    auto show = [&](std::size_t index) {
+        const std::string name = DisplayName(sources.files[index]);
+        JobResult& result = *results[index];
+        if (result.status == kFailed) report(name, result.error);
+        if (result.status == kChanged) anyChanged = true;
+        io.out.write(result.output.data(), static_cast<std::streamsize>(result.output.size()));
+        if (options.check && !options.diff && result.status == kChanged) io.out << name << "\n";
+        results[index].reset();
+    };
+    auto done = [&](std::size_t index, JobResult result) {
+        results[index] = std::move(result);
+        ++finished;
+        if (nextToShow < total && results[nextToShow]) {
+            progress.Clear();
+            while (nextToShow < total && results[nextToShow]) show(nextToShow++);
+            io.out.flush();
+        }
+        progress.Update(finished);
+    };
+    auto job = [&](std::size_t index) {
+        try {
+            return ProcessFile(sources.files[index], standardInput, options);
+        } catch (const std::exception& e) {
+            return JobResult{kFailed, std::string("not formatted: ") + e.what(), {}};
+        }
+    };
+
+    const unsigned workers = options.jobs ? options.jobs : AvailableWorkers();
+    RunJobs(weights, workers, job, done, kFailed);
+    progress.Clear();
+    io.out.flush();
+
+    if (trouble) return kExitTrouble;
+    if (options.check && anyChanged) return kExitWouldChange;
+    return kExitDone;
+}
+
+} // namespace kavrel::formatter

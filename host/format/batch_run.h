@@ -1,0 +1,34 @@
+// One run of kavrel-format over the files named on its command line: each file read, formatted,
+// and then written back, listed, diffed or printed, as the options say.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "format/format_source.h"
+
+namespace kavrel::formatter {
+
+struct RunOptions {
+    FormatOptions format;
+    bool inPlace = false;  // rewrite files that change
+    bool check = false;    // list files that would change; exit 1 if any
+    bool diff = false;     // print a unified diff of what would change
+    unsigned jobs = 0;     // worker processes; 0: one per processor
+    bool progress = false; // a progress line on err when there are many files
+};
+
+enum ExitCode : int { kExitDone = 0, kExitWouldChange = 1, kExitTrouble = 2 };
+
+struct BatchStreams {
+    std::istream& in; // read when no file is named, or for "-"
+    std::ostream& out;
+    std::ostream& err;
+};
+
+// Formats every file (standard input when paths is empty) and returns the exit code. Every
+// problem is reported on err as "kavrel-format: PATH: reason"; the other files are still done.
+int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, BatchStreams io);
+
+} // namespace kavrel::formatter

@@ -1,0 +1,13 @@
+// kavrel-format's command line: options read, then the batch run.
+#pragma once
+
+#include <iosfwd>
+
+namespace kavrel::formatter {
+
+// Returns the exit code: 0 done, 1 (--check) something would change, 2 bad usage or a file that
+// could not be read, formatted or written.
+int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ostream& out,
+                   std::ostream& err, bool errIsTerminal);
+
+} // namespace kavrel::formatter

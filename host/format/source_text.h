@@ -1,0 +1,42 @@
+// A source file taken apart into what the engine formats (lines of UTF-8 without line ends) and
+// what it must give back untouched: the byte-order mark, each line's own line end, a missing
+// final line break and the bytes of a file that is not UTF-8.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavrel::formatter {
+
+enum class LineEnd : unsigned char { None, Lf, CrLf, Cr };
+
+// What becomes of the line ends on the way back.
+enum class EolChoice { Keep, Lf, CrLf };
+
+enum class Encoding {
+    Utf8,   // valid UTF-8: handed to the editor as it is
+    Legacy, // anything else, read as a single-byte code page: each byte from 0x80 is carried as
+            // the character of the same number, which the library reads and writes back exactly
+};
+
+struct SourceText {
+    bool byteOrderMark = false;
+    Encoding encoding = Encoding::Utf8;
+    std::vector<std::string> lines; // UTF-8, without line ends
+    std::vector<LineEnd> ends;      // one per line; only the last can be None
+};
+
+bool IsValidUtf8(std::string_view bytes);
+// Each byte from 0x80 becomes the two-byte sequence of the code point with its value.
+std::string LegacyToUtf8(std::string_view bytes);
+// The inverse; nothing when the text holds a character above U+00FF or is not UTF-8.
+std::optional<std::string> Utf8ToLegacy(std::string_view utf8);
+
+SourceText SplitSource(std::string_view bytes);
+// Puts the lines back together with their line ends (or the chosen ones), in the file's
+// encoding; nothing when a line can no longer be written in it.
+std::optional<std::string> JoinSource(const SourceText& source, EolChoice eol);
+
+} // namespace kavrel::formatter

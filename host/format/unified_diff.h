@@ -1,0 +1,13 @@
+// A unified diff between a file as it is and as it would be written, for --diff.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kavrel::formatter {
+
+// Empty when the two are equal. The headers name the file twice, as "--- PATH\t(original)" and
+// "+++ PATH\t(formatted)", so that `patch -p0` applies the diff.
+std::string UnifiedDiff(std::string_view before, std::string_view after, std::string_view path);
+
+} // namespace kavrel::formatter

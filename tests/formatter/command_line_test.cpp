@@ -1,0 +1,183 @@
+// kavrel-format run as a user runs it: modes, exit codes, messages, folders, and many files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "format/format_source.h"
+#include "tool_runner.h"
+
+namespace kavrel::formatter::testing {
+namespace {
+
+const std::string kMessy = "Procedure Foo ( a ,b )  \nx = 1\nEndProcedure\n";
+const std::string kTidy = "Procedure Foo(a, b)\n    x = 1\nEndProcedure\n";
+
+TEST(CommandLineTest, HelpAndVersion) {
+    const ToolRun help = RunFormatter({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* option :
+         {"--in-place", "--check", "--diff", "--tab-width", "--use-tabs", "--eol", "--version"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    const ToolRun version = RunFormatter({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.rfind("kavrel-format ", 0), 0u) << version.out;
+}
+
+TEST(CommandLineTest, BadUsageExitsTwoWithAMessage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--no-such-option"},
+        {"--tab-width", "0"},
+        {"--tab-width", "four"},
+        {"--eol", "cr"},
+        {"-i", "--check", "x.pb"},
+        {"-i", "--diff", "x.pb"},
+        {"-i"}, // standard input cannot be rewritten
+        {"--jobs", "0"},
+    };
+    for (const auto& args : cases) {
+        const ToolRun run = RunFormatter(args);
+        EXPECT_EQ(run.exitCode, 2) << ::testing::PrintToString(args);
+        EXPECT_FALSE(run.err.empty()) << ::testing::PrintToString(args);
+        EXPECT_TRUE(run.out.empty()) << ::testing::PrintToString(args);
+    }
+}
+
+TEST(CommandLineTest, StandardInputToStandardOutput) {
+    const ToolRun run = RunFormatter({}, kMessy);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, kTidy);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(RunFormatter({"-", "--tab-width", "2"}, kMessy).out,
+              "Procedure Foo(a, b)\n  x = 1\nEndProcedure\n");
+    EXPECT_EQ(RunFormatter({"--use-tabs"}, kMessy).out,
+              "Procedure Foo(a, b)\n\tx = 1\nEndProcedure\n");
+    EXPECT_EQ(RunFormatter({"--eol", "crlf"}, kMessy).out,
+              "Procedure Foo(a, b)\r\n    x = 1\r\nEndProcedure\r\n");
+    EXPECT_EQ(RunFormatter({"--eol", "lf"}, "a ,b\r\nc\r\n").out, "a, b\nc\n");
+    EXPECT_EQ(RunFormatter({}, "").out, "");
+}
+
+TEST(CommandLineTest, CheckListsWhatWouldChangeAndChangesNothing) {
+    TempFolder folder;
+    const auto messy = folder.Write("messy.pb", kMessy);
+    const auto tidy = folder.Write("tidy.pb", kTidy);
+    const ToolRun run = RunFormatter({"--check", tidy.string(), messy.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, messy.string() + "\n");
+    EXPECT_EQ(ReadBytes(messy), kMessy);
+
+    const ToolRun clean = RunFormatter({"--check", tidy.string()});
+    EXPECT_EQ(clean.exitCode, 0);
+    EXPECT_EQ(clean.out, "");
+    EXPECT_EQ(RunFormatter({"--check"}, kMessy).out, "<stdin>\n");
+}
+
+TEST(CommandLineTest, DiffShowsTheChangeWithoutMakingIt) {
+    TempFolder folder;
+    const auto messy = folder.Write("messy.pb", kMessy);
+    const auto tidy = folder.Write("tidy.pb", kTidy);
+    const ToolRun run = RunFormatter({"--diff", messy.string(), tidy.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "--- " + messy.string() + "\t(original)\n+++ " + messy.string() +
+                           "\t(formatted)\n@@ -1,3 +1,3 @@\n-Procedure Foo ( a ,b )  \n"
+                           "-x = 1\n+Procedure Foo(a, b)\n+    x = 1\n EndProcedure\n");
+    EXPECT_EQ(ReadBytes(messy), kMessy);
+    // With --check as well, the exit code tells whether anything would change.
+    EXPECT_EQ(RunFormatter({"--diff", "--check", messy.string()}).exitCode, 1);
+    EXPECT_EQ(RunFormatter({"--diff", "--check", tidy.string()}).out, "");
+}
+
+TEST(CommandLineTest, UnreadablePathIsReportedAndTheOthersAreStillDone) {
+    TempFolder folder;
+    const auto first = folder.Write("a.pb", kMessy);
+    const auto last = folder.Write("c.pb", kMessy);
+    const std::string missing = (folder.Path() / "b.pb").string();
+    const std::string notAFolder = (first / "inside.pb").string();
+    const ToolRun run = RunFormatter({"-i", first.string(), missing, notAFolder, last.string()});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find(missing + ": No such file or directory"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(notAFolder + ":"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadBytes(first), kTidy);
+    EXPECT_EQ(ReadBytes(last), kTidy);
+    // A --check that also finds changes still exits 2: the trouble comes first.
+    EXPECT_EQ(RunFormatter({"--check", missing, folder.Write("d.pb", kMessy).string()}).exitCode,
+              2);
+}
+
+TEST(CommandLineTest, BinaryFileIsRefusedAndLeftAlone) {
+    TempFolder folder;
+    const std::string binary("PK\x03\x04\0\0 ,\n", 10);
+    const auto path = folder.Write("data.pb", binary);
+    const auto good = folder.Write("good.pb", kMessy);
+    const ToolRun run = RunFormatter({"-i", path.string(), good.string()});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find(path.string() + ": binary file"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadBytes(path), binary);
+    EXPECT_EQ(ReadBytes(good), kTidy);
+    // Printed, it passes through untouched, so the output stays whole.
+    const ToolRun printed = RunFormatter({}, binary);
+    EXPECT_EQ(printed.exitCode, 2);
+    EXPECT_EQ(printed.out, binary);
+}
+
+TEST(CommandLineTest, FoldersAreSearchedForPureBasicFilesOnly) {
+    TempFolder folder;
+    for (const char* name :
+         {"b.pb", "a/x.PBI", "a/deeper/y.pbf", "notes.txt", "a/x.pb.bak", "readme.md", "z.Pb"})
+        folder.Write(name, kMessy);
+    const ToolRun run = RunFormatter({"--check", folder.Path().string()});
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string root = folder.Path().string() + "/";
+    EXPECT_EQ(run.out,
+              root + "a/deeper/y.pbf\n" + root + "a/x.PBI\n" + root + "b.pb\n" + root + "z.Pb\n");
+    // A file named on the command line is formatted whatever its extension.
+    EXPECT_EQ(RunFormatter({"--check", (folder.Path() / "notes.txt").string()}).exitCode, 1);
+}
+
+TEST(CommandLineTest, ManyFilesInParallelGiveWhatOneWorkerGives) {
+    TempFolder folder;
+    std::vector<std::string> args;
+    for (int i = 0; i < 60; ++i) {
+        std::string text;
+        for (int k = 0; k <= i; ++k) text += "If a" + std::to_string(k) + " ,b\n";
+        for (int k = 0; k <= i; ++k) text += "EndIf  \n";
+        args.push_back(folder
+                           .Write("f" + std::to_string(100 + i) + ".pb",
+                                  i % 7 == 3 ? FormatSource(text, {}).text : text)
+                           .string());
+    }
+    auto with = [&](std::vector<std::string> options) {
+        options.insert(options.end(), args.begin(), args.end());
+        return options;
+    };
+    const ToolRun one = RunFormatter(with({"-j", "1"}));
+    const ToolRun many = RunFormatter(with({"-j", "8"}));
+    EXPECT_EQ(one.exitCode, 0);
+    EXPECT_EQ(many.exitCode, 0);
+    EXPECT_EQ(many.out, one.out);
+    EXPECT_EQ(many.err, "");
+    const ToolRun checkOne = RunFormatter(with({"--check", "-j", "1"}));
+    const ToolRun checkMany = RunFormatter(with({"--check", "-j", "8"}));
+    EXPECT_EQ(checkMany.exitCode, 1);
+    EXPECT_EQ(checkMany.out, checkOne.out);
+    EXPECT_EQ(std::count(checkMany.out.begin(), checkMany.out.end(), '\n'), 60 - 9);
+
+    ASSERT_EQ(RunFormatter(with({"-i", "-j", "8"})).exitCode, 0);
+    EXPECT_EQ(RunFormatter(with({"--check", "-j", "8"})).exitCode, 0);
+}
+
+TEST(CommandLineTest, ProgressLineOnlyOnATerminal) {
+    TempFolder folder;
+    std::string command = std::string(KAVREL_FORMAT_BINARY) + " --check";
+    for (int i = 0; i < 30; ++i)
+        command += " " + folder.Write("f" + std::to_string(i) + ".pb", "x = 1\n").string();
+    EXPECT_EQ(RunProgram("/bin/sh", {"-c", command}).err, "");
+    // script gives the program a terminal; what it wrote there comes back on our stdout.
+    const ToolRun terminal =
+        RunProgram("/usr/bin/script", {"-qec", command + " 2>&1", "/dev/null"});
+    EXPECT_EQ(terminal.exitCode, 0);
+    EXPECT_NE(terminal.out.find("30/30 files"), std::string::npos) << terminal.out;
+}
+
+} // namespace
+} // namespace kavrel::formatter::testing

@@ -1,0 +1,42 @@
+// Formatting what kavrel-format wrote changes nothing: the example corpus and the golden cases
+// are fixed points of the engine.
+#include <gtest/gtest.h>
+
+#include "format/format_source.h"
+#include "tool_runner.h"
+
+namespace kavrel::formatter::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Format(const std::string& bytes) {
+    const FormatOutcome outcome = FormatSource(bytes, {});
+    EXPECT_TRUE(outcome.ok) << outcome.error;
+    return outcome.text;
+}
+
+TEST(StabilityTest, SecondFormatOfTheCorpusChangesNothing) {
+    std::vector<fs::path> sources;
+    for (const auto& entry : fs::directory_iterator(KAVREL_EXAMPLES_DIR))
+        sources.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(KAVREL_FORMATTER_CASES_DIR))
+        if (entry.path().string().ends_with(".pb")) sources.push_back(entry.path());
+    ASSERT_GE(sources.size(), 3u);
+    for (const auto& source : sources) {
+        const std::string once = Format(ReadBytes(source));
+        EXPECT_EQ(Format(once), once) << source;
+    }
+}
+
+TEST(StabilityTest, DoubleColonSettlesAfterTheFirstFormat) {
+    // The spacing rules turn "::" into ":  :"; run again, the two blanks are first squeezed to
+    // one and then set back, so the text does not drift.
+    const std::string once = Format("x = A::B\ny = 1\n");
+    EXPECT_EQ(once, "x = A :  : B\ny = 1\n");
+    EXPECT_EQ(Format(once), once);
+    EXPECT_EQ(Format(Format(once)), once);
+}
+
+} // namespace
+} // namespace kavrel::formatter::testing
