@@ -1,0 +1,60 @@
+// Bytes a scenario file cannot hold: code with an invalid UTF-8 byte or a NUL reads back damaged,
+// and the engine must leave such a stretch exactly as the document has it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "session/session.h"
+
+namespace kavrel {
+namespace {
+
+using namespace std::string_literals;
+
+struct IntactCase {
+    const char* name;
+    std::string before; // the document, the caret at its end
+    std::string typed;  // what a comma typed there leaves
+};
+
+void PrintTo(const IntactCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TypedComma : public ::testing::TestWithParam<IntactCase> {};
+
+TEST_P(TypedComma, LeavesDamagedCodeAlone) {
+    const IntactCase& c = GetParam();
+    host::Session session(host::SessionSettings{}, "");
+    // Added with its length, so that a NUL inside stays part of the document.
+    session.Model().Message(sci::SCI_ADDTEXT, c.before.size(),
+                            reinterpret_cast<LPARAM>(c.before.data()));
+    session.Model().Message(sci::SCI_GOTOPOS, c.before.size(), 0);
+    session.Model().TypeCharacter(",");
+    EXPECT_EQ(session.Model().Text(), c.typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Segments, TypedComma,
+    ::testing::Values(
+        // The same line without damage is normalised, so the pass did run on the others.
+        IntactCase{"Clean", "x = a ", "x = a, "},
+        IntactCase{"Latin1Byte", "x\xE9 = a ", "x\xE9 = a ,"},
+        IntactCase{"TruncatedSequence", "x = \xE2\x82 a ", "x = \xE2\x82 a ,"},
+        IntactCase{"Nul", "a ,b\0 = c "s, "a ,b\0 = c ,"s},
+        // Only the damaged segment is left: the one after the string is intact.
+        IntactCase{"DamageInsideString", "Debug \"\xE9\" ,x ", "Debug \"\xE9\", x, "}),
+    [](const ::testing::TestParamInfo<IntactCase>& info) { return info.param.name; });
+
+TEST(EnterReformat, TrimsAndIndentsButDoesNotRewriteDamagedCode) {
+    host::SessionSettings settings;
+    settings.hostIndent = false;
+    const std::string text = "If a\n\xE9 ,b   \nx ,y";
+    host::Session session(settings, text);
+    session.Model().Message(sci::SCI_GOTOPOS, text.size(), 0);
+    session.Model().PressEnter();
+    EXPECT_EQ(session.Model().Text(), "If a\n    \xE9 ,b\n    x, y\n    ");
+}
+
+} // namespace
+} // namespace kavrel
