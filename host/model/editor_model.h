@@ -46,6 +46,8 @@ public:
     void MoveDown();
     void MoveHome();
     void MoveEnd();
+    void PlaceCaret(std::int64_t pos);                    // a click: caret there, nothing selected
+    void Select(std::int64_t anchor, std::int64_t caret); // a drag from anchor to caret
     void SetClipboard(std::string text); // SCI_PASTE inserts it, line ends converted
     void Undo();
     void Redo();
@@ -62,9 +64,15 @@ public:
     std::int64_t Caret() const;
     std::int64_t Anchor() const;
     std::vector<IndicatorRun> IndicatorRuns(int indicator) const;
+    std::int64_t LineCount() const;
+    std::int64_t FirstVisibleLine() const; // a display line, as SCI_GETFIRSTVISIBLELINE
+    std::int64_t ViewLines() const;
+    int StyleAt(std::int64_t pos) const;
+    const std::string& Clipboard() const;
+
+    struct Impl; // the implementation's files share it
 
 private:
-    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 

@@ -1,0 +1,130 @@
+#include "model/highlighter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+
+namespace kavrel::host {
+namespace {
+
+const char* const keywordList[] = {
+    // Blocks that indent.
+    "If", "CompilerIf", "For", "ForEach", "While", "Repeat", "Procedure", "ProcedureC",
+    "ProcedureCDLL", "ProcedureDLL", "Macro", "With", "Import", "ImportC", "DataSection",
+    "Structure", "StructureUnion", "Interface", "Enumeration", "EndIf", "CompilerEndIf", "Next",
+    "Wend", "Until", "ForEver", "EndProcedure", "EndMacro", "EndWith", "EndImport",
+    "EndDataSection", "EndStructure", "EndStructureUnion", "EndInterface", "EndEnumeration", "Else",
+    "ElseIf", "CompilerElse", "CompilerElseIf", "Case", "Default", "CompilerCase",
+    "CompilerDefault", "Select", "CompilerSelect", "EndSelect", "CompilerEndSelect",
+    // Modules and the other reserved words.
+    "DeclareModule", "EndDeclareModule", "Module", "EndModule", "EnumerationBinary", "UseModule",
+    "UnuseModule", "Align", "And", "Array", "As", "Break", "CallDebugger", "CompilerError",
+    "CompilerWarning", "Continue", "Data", "Debug", "DebugLevel", "Declare", "DeclareC",
+    "DeclareCDLL", "DeclareDLL", "Define", "Dim", "DisableASM", "DisableDebugger",
+    "DisableExplicit", "EnableASM", "EnableDebugger", "EnableExplicit", "End", "Extends",
+    "FakeReturn", "Global", "Gosub", "Goto", "IncludeBinary", "IncludeFile", "IncludePath", "List",
+    "MacroExpandedCount", "Map", "NewList", "NewMap", "Not", "Or", "ProcedureReturn", "Protected",
+    "Prototype", "PrototypeC", "Read", "ReDim", "Restore", "Return", "Runtime", "Shared", "Static",
+    "Step", "Swap", "Threaded", "To", "UndefineMacro", "XIncludeFile", "XOr"};
+
+std::string Lower(std::string_view word) {
+    std::string lower(word);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+const std::unordered_set<std::string>& Keywords() {
+    static const std::unordered_set<std::string> keywords = [] {
+        std::unordered_set<std::string> set;
+        for (const char* word : keywordList) set.insert(Lower(word));
+        return set;
+    }();
+    return keywords;
+}
+
+bool IsWordByte(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c >= 0x80;
+}
+bool IsDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsHexDigit(unsigned char c) {
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+} // namespace
+
+bool IsKeyword(std::string_view word) {
+    return Keywords().count(Lower(word)) != 0;
+}
+
+void StyleLine(std::string_view line, unsigned char* styles) {
+    std::size_t n = line.size();
+    auto at = [&](std::size_t i) -> unsigned char {
+        return i < n ? static_cast<unsigned char>(line[i]) : 0;
+    };
+    auto paint = [&](std::size_t from, std::size_t to, Style style) {
+        std::fill(styles + from, styles + std::min(to, n), static_cast<unsigned char>(style));
+    };
+    std::size_t i = 0;
+    while (i < n) {
+        unsigned char c = at(i);
+        std::size_t start = i;
+        if (c == ';') {
+            paint(i, n, StyleComment);
+            return;
+        }
+        if (c == '"' || (c == '~' && at(i + 1) == '"')) {
+            // A ~"..." string takes backslash escapes, so \" does not end it.
+            bool escapes = c == '~';
+            i += escapes ? 2 : 1;
+            while (i < n && at(i) != '"') i += (escapes && at(i) == '\\' && i + 1 < n) ? 2 : 1;
+            if (i < n) ++i;
+            paint(start, i, StyleString);
+            continue;
+        }
+        if (c == '\'') {
+            ++i;
+            while (i < n && at(i) != '\'') ++i;
+            if (i < n) ++i;
+            paint(start, i, StyleString);
+            continue;
+        }
+        if (c == '#' && IsWordByte(at(i + 1))) {
+            ++i;
+            while (IsWordByte(at(i))) ++i;
+            if (at(i) == '$') ++i;
+            paint(start, i, StyleConstant);
+            continue;
+        }
+        if (IsDigit(c) || (c == '$' && IsHexDigit(at(i + 1))) ||
+            (c == '%' && (at(i + 1) == '0' || at(i + 1) == '1') &&
+             (i == 0 || !IsWordByte(at(i - 1))))) {
+            ++i;
+            while (IsHexDigit(at(i)) || at(i) == '.' ||
+                   ((at(i) == '+' || at(i) == '-') && (at(i - 1) == 'e' || at(i - 1) == 'E'))) {
+                ++i;
+            }
+            paint(start, i, StyleNumber);
+            continue;
+        }
+        if (IsWordByte(c)) {
+            while (IsWordByte(at(i))) ++i;
+            if (at(i) == '$') ++i;
+            std::string_view word = line.substr(start, i - start);
+            // A word after "." or "\" is a structure field or member, never a keyword.
+            bool member = start > 0 && (at(start - 1) == '.' || at(start - 1) == '\\');
+            bool keyword = !member && word.back() != '$' && IsKeyword(word);
+            paint(start, i, keyword ? StyleKeyword : StyleDefault);
+            continue;
+        }
+        styles[i] = StyleDefault;
+        ++i;
+    }
+}
+
+} // namespace kavrel::host
