@@ -2,6 +2,7 @@
 // editor when it changed something.
 #include "format/spacing.h"
 
+#include <initializer_list>
 #include <iterator>
 #include <type_traits>
 
@@ -17,29 +18,58 @@ enum class RuleKind {
     WithGroups // the replacement is a template; the search resumes behind what it inserted
 };
 
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Whether a text holds any of the given parts.
+bool HoldsAny(const Text& text, std::initializer_list<const char*> parts) {
+    for (const char* part : parts)
+        if (text.find(part) != Text::npos) return true;
+    return false;
+}
+
+bool HoldsBlankPair(const Text& text) {
+    for (std::size_t i = 1; i < text.size(); ++i)
+        if (IsBlank(text[i]) && IsBlank(text[i - 1])) return true;
+    return false;
+}
+
 struct SpacingRule {
     const char* pattern;
     const char* replacement;
     RuleKind kind;
+    // False only for a text on which the rule cannot match: it is not run there. That changes no
+    // result, and spares a long line the passes of rules that have nothing to do on it.
+    bool (*mayMatch)(const Text&);
 };
 
 // Run in this order, each on the text the previous one produced.
 constexpr SpacingRule spacingRules[] = {
     // Runs of blanks become one space, except those that lead up to a trailing comment.
-    {R"(\s{2,}(?![;\s]))", " ", RuleKind::Literal},
-    {R"(\s*\(\s*)", "(", RuleKind::Literal},
+    {R"(\s{2,}(?![;\s]))", " ", RuleKind::Literal, HoldsBlankPair},
+    {R"(\s*\(\s*)", "(", RuleKind::Literal, [](const Text& t) { return HoldsAny(t, {"("}); }},
     // A ")" keeps the blanks after it only when they lead up to a trailing comment.
-    {R"(\s*\)\s*(?![;\s])|\s*\))", ")", RuleKind::Literal},
-    {R"(\s*,\s*)", ", ", RuleKind::Literal},
+    {R"(\s*\)\s*(?![;\s])|\s*\))", ")", RuleKind::Literal,
+     [](const Text& t) { return HoldsAny(t, {")"}); }},
+    {R"(\s*,\s*)", ", ", RuleKind::Literal, [](const Text& t) { return HoldsAny(t, {","}); }},
     // "::" is the module operator. Two colons with blanks between them are the spacing the single
     // colon rule below gave the first one before the second was typed: take it back.
-    {R"(\s*:\s+:\s*)", "::", RuleKind::Literal},
+    {R"(\s*:\s+:\s*)", "::", RuleKind::Literal, [](const Text& t) { return HoldsAny(t, {":"}); }},
     // A single colon separates statements; a colon next to another colon belongs to "::" and is
     // left alone, together with the blanks around the pair.
-    {R"(\s*(?<!:):(?!:)\s*)", " : ", RuleKind::Literal},
-    {R"(\s*\b(And|Or|Xor|As)\b\s*)", R"( \1 )", RuleKind::WithGroups},
-    {R"(\b(If|Not)\b\s*)", R"(\1 )", RuleKind::WithGroups},
-    {R"((\w+)\b\s*\.\s*\b(\w+)\b)", R"(\1.\2)", RuleKind::WithGroups},
+    {R"(\s*(?<!:):(?!:)\s*)", " : ", RuleKind::Literal,
+     [](const Text& t) { return HoldsAny(t, {":"}); }},
+    {R"(\s*\b(And|Or|Xor|As)\b\s*)", R"( \1 )", RuleKind::WithGroups,
+     [](const Text& t) {
+         return HoldsAny(t, {"And", "Or", "Xor", "As"});
+     }},
+    {R"(\b(If|Not)\b\s*)", R"(\1 )", RuleKind::WithGroups,
+     [](const Text& t) {
+         return HoldsAny(t, {"If", "Not"});
+     }},
+    {R"((\w+)\b\s*\.\s*\b(\w+)\b)", R"(\1.\2)", RuleKind::WithGroups,
+     [](const Text& t) { return HoldsAny(t, {"."}); }},
 };
 
 static_assert(std::size(spacingRules) == std::extent_v<decltype(FormatState::SpacingRules)>);
@@ -56,10 +86,6 @@ bool SpacingRulesReady() {
     return ready;
 }
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 } // namespace
 
 Text NormalisedSegment(const Text& segment, bool atCodeStart, bool trimEnd) {
@@ -67,6 +93,7 @@ Text NormalisedSegment(const Text& segment, bool atCodeStart, bool trimEnd) {
     Text text = segment;
     for (std::size_t i = 0; i < std::size(spacingRules); ++i) {
         const SpacingRule& rule = spacingRules[i];
+        if (!rule.mayMatch(text)) continue;
         text = rule.kind == RuleKind::Literal
                    ? ReplaceMatches(format.SpacingRules[i], text, rule.replacement)
                    : ReplaceWithGroups(format.SpacingRules[i], text, rule.replacement);

@@ -1,0 +1,138 @@
+// What typing costs in a 100,000-line program: every keystroke goes through the editor model, the
+// hook entry and the engine, as in the IDE. Each iteration undoes its own edits outside the timing,
+// so every one starts from the same document.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "realistic_document.h"
+#include "session/session.h"
+
+namespace kavrel::bench {
+namespace {
+
+using host::Session;
+
+constexpr std::int64_t documentLines = 100000;
+
+std::unique_ptr<Session> OpenSession(const std::string& text) {
+    host::SessionSettings settings;
+    settings.tabWidth = 2;
+    return std::make_unique<Session>(settings, text);
+}
+
+std::int64_t Ask(Session& session, UINT message, std::int64_t wParam) {
+    return session.Model().Message(message, static_cast<WPARAM>(wParam), 0);
+}
+
+void PutCaret(Session& session, std::int64_t pos) {
+    session.Model().Message(sci::SCI_GOTOPOS, static_cast<WPARAM>(pos), 0);
+    session.Model().FlushUpdateUI();
+}
+
+std::int64_t LineEndOf(Session& session, std::int64_t line) {
+    return Ask(session, sci::SCI_GETLINEENDPOSITION, line);
+}
+
+// Undoes until the document has its old length again: the reformat first, the keystroke last.
+void UndoBackTo(Session& session, std::int64_t length) {
+    for (int step = 0; step < 8 && session.Model().Length() != length; ++step)
+        session.Model().Undo();
+}
+
+// A line in the middle of the program whose text is `  Protected result.i = *item\count + amount`.
+constexpr std::int64_t middleLine = documentLines / 2 + 2;
+
+void TypeWithoutTrigger(benchmark::State& state) {
+    auto session = OpenSession(RealisticLines(documentLines));
+    PutCaret(*session, LineEndOf(*session, middleLine));
+    for (auto _ : state) {
+        session->Model().TypeCharacter("x");
+        session->Model().Backspace();
+    }
+    state.SetLabel("one character typed and deleted");
+}
+BENCHMARK(TypeWithoutTrigger);
+
+void CommaInLine(benchmark::State& state) {
+    auto session = OpenSession(RealisticLines(documentLines));
+    const std::int64_t length = session->Model().Length();
+    const std::int64_t afterAmount = LineEndOf(*session, middleLine) - 1; // before the last "t"
+    for (auto _ : state) {
+        PutCaret(*session, afterAmount);
+        session->Model().TypeCharacter(",");
+        state.PauseTiming();
+        UndoBackTo(*session, length);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(CommaInLine);
+
+void EnterAtViewBottom(benchmark::State& state) {
+    auto session = OpenSession(RealisticLines(documentLines));
+    const std::int64_t length = session->Model().Length();
+    const std::int64_t viewTop = documentLines / 2;
+    for (auto _ : state) {
+        state.PauseTiming();
+        session->Model().ScrollTo(viewTop);
+        PutCaret(*session, LineEndOf(*session, viewTop + 39));
+        state.ResumeTiming();
+        session->Model().PressEnter();
+        state.PauseTiming();
+        UndoBackTo(*session, length);
+        state.ResumeTiming();
+    }
+    state.SetLabel("40-line view reformatted");
+}
+BENCHMARK(EnterAtViewBottom)->Unit(benchmark::kMicrosecond);
+
+void PasteLines(benchmark::State& state) {
+    auto session = OpenSession(RealisticLines(documentLines));
+    const std::int64_t length = session->Model().Length();
+    const std::string pasted = RealisticLines(state.range(0));
+    const std::int64_t lineStart = Ask(*session, sci::SCI_POSITIONFROMLINE, documentLines / 2);
+    for (auto _ : state) {
+        state.PauseTiming();
+        PutCaret(*session, lineStart);
+        state.ResumeTiming();
+        session->Paste(pasted);
+        state.PauseTiming();
+        UndoBackTo(*session, length);
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(PasteLines)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// A generated line of about 1 MB: 50,000 commas and 50,000 «And»s.
+std::string LongLine() {
+    std::string line = "x = ";
+    for (int i = 0; i < 50000; ++i) line += "alpha, beta And gam ";
+    return line;
+}
+
+void CommaAtEndOfLongLine(benchmark::State& state) {
+    auto session = OpenSession(RealisticLines(documentLines) + LongLine());
+    const std::int64_t length = session->Model().Length();
+    for (auto _ : state) {
+        state.PauseTiming();
+        PutCaret(*session, length);
+        state.ResumeTiming();
+        session->Model().TypeCharacter(",");
+        state.PauseTiming();
+        UndoBackTo(*session, length);
+        state.ResumeTiming();
+    }
+    state.SetLabel("1 MB line, 50,000 commas and Ands");
+}
+BENCHMARK(CommaAtEndOfLongLine)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace kavrel::bench
