@@ -1,0 +1,236 @@
+// The hosting session as the library meets it: what the tool marks and publishes, the
+// notifications the editor window sends, the host's Enter indentation coming first, and a
+// teardown that leaves nothing behind for the next file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "editor/scintilla.h"
+#include "hook/hook.h"
+#include "session/session.h"
+
+namespace kavrel::host {
+namespace {
+
+struct SeenNotification {
+    HWND parent;
+    WPARAM wParam;
+    NMHDR header;
+    int ch;
+    int modificationType;
+    std::string textThen; // the document when the hook saw it
+};
+
+Session* current = nullptr;
+std::vector<SeenNotification> notifications;
+std::vector<std::pair<HWND, UINT>> editorMessages;
+
+// Installed after the session's, so it sees every message before the library does.
+LRESULT CALLBACK WatchingHook(int code, WPARAM wParam, LPARAM lParam) {
+    const auto& record = *reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (record.message == WM_NOTIFY) {
+        const auto& n = *reinterpret_cast<const sci::Notification*>(record.lParam);
+        notifications.push_back({record.hwnd, record.wParam, n.nmhdr, n.ch, n.modificationType,
+                                 current->Model().Text()});
+    } else if (current != nullptr && record.hwnd == current->EditorWindow()) {
+        editorMessages.emplace_back(record.hwnd, record.message);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+std::int64_t Property(HWND window, const char* name) {
+    return reinterpret_cast<std::intptr_t>(GetPropA(window, name));
+}
+
+std::int64_t Field(const unsigned char* record, int offset) {
+    std::int64_t value = 0;
+    std::memcpy(&value, record + offset, 8); // the record is little-endian, as this machine
+    return value;
+}
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        substitute::ResetAll();
+        notifications.clear();
+        editorMessages.clear();
+    }
+    void TearDown() override {
+        current = nullptr;
+        substitute::ResetAll();
+    }
+    void Watch(Session& session) {
+        current = &session;
+        ASSERT_NE(SetWindowsHookExA(WH_CALLWNDPROCRET, WatchingHook, nullptr, GetCurrentThreadId()),
+                  nullptr);
+    }
+    // The record the tool published, as a reader opening the mapping finds it.
+    static std::vector<unsigned char> PublishedRecord() {
+        HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, "KAVREL_SharedConfig");
+        if (mapping == nullptr) return {};
+        const auto* view =
+            static_cast<const unsigned char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+        MEMORY_BASIC_INFORMATION info{};
+        VirtualQuery(view, &info, sizeof info);
+        std::vector<unsigned char> record(view, view + info.RegionSize);
+        UnmapViewOfFile(view);
+        CloseHandle(mapping);
+        return record;
+    }
+};
+
+TEST_F(SessionTest, ToolMarksTheEditorAnnouncesItselfAndHooksIn) {
+    for (bool served : {true, false}) {
+        SessionSettings settings;
+        settings.served = served;
+        Session session(settings, "x");
+        EXPECT_EQ(GetParent(session.EditorWindow()), session.ParentWindow());
+        EXPECT_EQ(Property(session.EditorWindow(), "KAVREL_Scintilla"), served ? 1 : 0);
+        EXPECT_EQ(GetPropA(session.ParentWindow(), "KAVREL_Tool"), session.ToolWindow());
+        EXPECT_TRUE(IsWindow(session.ToolWindow()));
+        EXPECT_EQ(substitute::HookCount(), 1u);
+        // Without a configuration there is neither a mapping nor a stamp.
+        EXPECT_TRUE(PublishedRecord().empty());
+        EXPECT_EQ(Property(session.ParentWindow(), "KAVREL_SharedConfig_Date"), 0);
+    }
+}
+
+TEST_F(SessionTest, ConfigurationRecordHasItsFieldsAtTheirOffsetsAndNewerStamps) {
+    struct Case {
+        std::optional<std::int64_t> separatorWidth, colour;
+    };
+    const Case cases[] = {{40, 0x0000FF}, {-2, std::nullopt}, {std::nullopt, 0xABCDEF}};
+    std::int64_t previousStamp = 0;
+    for (const Case& c : cases) {
+        SessionSettings settings;
+        settings.separatorWidth = c.separatorWidth;
+        settings.colour = c.colour;
+        Session session(settings, "");
+        const std::vector<unsigned char> record = PublishedRecord();
+        ASSERT_EQ(record.size(), 31u);
+        const std::int64_t stamp = Field(record.data(), 0);
+        EXPECT_GT(stamp, previousStamp);
+        EXPECT_EQ(Property(session.ParentWindow(), "KAVREL_SharedConfig_Date"), stamp);
+        for (int unused = 8; unused < 15; ++unused) EXPECT_EQ(record[unused], 0) << unused;
+        EXPECT_EQ(Field(record.data(), 15), c.separatorWidth.value_or(0));
+        EXPECT_EQ(Field(record.data(), 23), c.colour.value_or(0));
+        previousStamp = stamp;
+    }
+}
+
+TEST_F(SessionTest, PublishingAgainRaisesTheStampAndKeepsFieldsNotGiven) {
+    Session session(SessionSettings{}, "");
+    session.PublishConfig(30, std::nullopt); // the first record, made on demand
+    std::vector<unsigned char> record = PublishedRecord();
+    ASSERT_EQ(record.size(), 31u);
+    const std::int64_t first = Field(record.data(), 0);
+    EXPECT_EQ(Field(record.data(), 15), 30);
+    EXPECT_EQ(Field(record.data(), 23), 0);
+
+    session.PublishConfig(std::nullopt, 0x00FF00);
+    record = PublishedRecord();
+    EXPECT_GT(Field(record.data(), 0), first);
+    EXPECT_EQ(Property(session.ParentWindow(), "KAVREL_SharedConfig_Date"),
+              Field(record.data(), 0));
+    EXPECT_EQ(Field(record.data(), 15), 30);
+    EXPECT_EQ(Field(record.data(), 23), 0x00FF00);
+}
+
+TEST_F(SessionTest, TeardownLeavesNoWindowHookHandleOrView) {
+    for (int file = 0; file < 2; ++file) {
+        {
+            SessionSettings settings;
+            settings.colour = 0x112233;
+            Session session(settings, "a\nb");
+            session.Paste("c");
+        }
+        EXPECT_EQ(substitute::WindowCount(), 0u);
+        EXPECT_EQ(substitute::HookCount(), 0u);
+        EXPECT_EQ(substitute::OpenHandleCount(), 0u);
+        EXPECT_EQ(substitute::MappedViewCount(), 0u);
+        EXPECT_EQ(OpenFileMappingA(FILE_MAP_READ, FALSE, "KAVREL_SharedConfig"), nullptr);
+    }
+}
+
+TEST_F(SessionTest, LibrarySeesNothingOfTheLoadingAndBindsAtTheFirstNotification) {
+    for (bool served : {true, false}) {
+        SessionSettings settings;
+        settings.served = served;
+        Session session(settings, "If a\nEndIf\n");
+        EXPECT_EQ(kavrel::hook.Binding.EditorWindow, nullptr) << "loaded fresh, nothing seen";
+        session.Model().Message(sci::SCI_SETSEL, 0, 2);
+        session.Model().FlushUpdateUI();
+        EXPECT_EQ(kavrel::hook.Binding.EditorWindow, served ? session.EditorWindow() : nullptr);
+        EXPECT_EQ(kavrel::hook.Binding.ToolWindow, served ? session.ToolWindow() : nullptr);
+    }
+}
+
+TEST_F(SessionTest, EditorNotifiesItsParentWithTheHeaderFilledIn) {
+    SessionSettings settings;
+    settings.served = false;
+    Session session(settings, "");
+    Watch(session);
+    session.Model().TypeCharacter("x");
+    ASSERT_FALSE(notifications.empty());
+    const UINT_PTR id = static_cast<UINT_PTR>(GetWindowLongPtrA(session.EditorWindow(), GWLP_ID));
+    for (const SeenNotification& seen : notifications) {
+        EXPECT_EQ(seen.parent, session.ParentWindow());
+        EXPECT_EQ(seen.header.hwndFrom, session.EditorWindow());
+        EXPECT_EQ(seen.header.idFrom, id);
+        EXPECT_EQ(seen.wParam, id);
+    }
+    std::vector<UINT> codes;
+    for (const SeenNotification& seen : notifications) codes.push_back(seen.header.code);
+    ASSERT_GE(codes.size(), 3u);
+    EXPECT_EQ(codes.back(), sci::SCN_UPDATEUI);
+    EXPECT_EQ(codes[codes.size() - 2], sci::SCN_CHARADDED);
+    EXPECT_EQ(notifications[codes.size() - 2].ch, 'x');
+}
+
+TEST_F(SessionTest, PasteReachesTheHooksAsAMessageToTheEditor) {
+    SessionSettings settings;
+    settings.served = false;
+    Session session(settings, "");
+    Watch(session);
+    session.Paste("a\nb");
+    EXPECT_EQ(session.Model().Text(), "a\nb");
+    ASSERT_EQ(editorMessages.size(), 1u);
+    EXPECT_EQ(editorMessages[0].second, sci::SCI_PASTE);
+    EXPECT_EQ(notifications.back().header.code, sci::SCN_UPDATEUI) << "the view repaints after";
+}
+
+TEST_F(SessionTest, HostIndentsBeforeAnyHookSeesTheLastLineEndCharacter) {
+    struct Case {
+        int eolMode;
+        bool hostIndent;
+        int lastCharacter;
+        std::string textAtLastCharacter;
+    };
+    const Case cases[] = {
+        {sci::SC_EOL_LF, true, '\n', "  a\n  "},
+        {sci::SC_EOL_CRLF, true, '\n', "  a\r\n  "},
+        {sci::SC_EOL_CR, true, '\r', "  a\r  "},
+        {sci::SC_EOL_LF, false, '\n', "  a\n"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SessionSettings settings;
+        settings.served = false;
+        settings.eolMode = c.eolMode;
+        settings.hostIndent = c.hostIndent;
+        Session session(settings, "  a");
+        session.Model().Message(sci::SCI_SETSEL, 3, 3);
+        Watch(session);
+        session.Model().PressEnter();
+        std::vector<const SeenNotification*> added;
+        for (const SeenNotification& seen : notifications)
+            if (seen.header.code == sci::SCN_CHARADDED) added.push_back(&seen);
+        ASSERT_FALSE(added.empty());
+        EXPECT_EQ(added.back()->ch, c.lastCharacter) << c.eolMode;
+        EXPECT_EQ(added.back()->textThen, c.textAtLastCharacter) << c.eolMode;
+        EXPECT_EQ(session.Model().Caret(), static_cast<std::int64_t>(c.textAtLastCharacter.size()));
+    }
+}
+
+} // namespace
+} // namespace kavrel::host
