@@ -25,7 +25,9 @@ fail() {
 
 # Windows-only test programs: each prints its cases and exits non-zero on a failure.
 shopt -s nullglob
-for program in "$bin"/kavrel-windows-*-tests.exe; do
+programs=("$bin"/kavrel-windows-*-tests.exe)
+((${#programs[@]} > 0)) || fail "no Windows test programs in $bin"
+for program in "${programs[@]}"; do
   if kavrel_wine_run "$program"; then
     echo "ok $(basename "$program")"
   else

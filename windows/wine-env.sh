@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the Windows test scripts: a fresh, headless Wine prefix for one run, and a way to run
 # a program in it. Runs share nothing: each has its own prefix, so kernel object names such as the
 # configuration mapping cannot meet another run's.
@@ -21,7 +22,8 @@ kavrel_wine_prefix() {
   kavrel_find_wine || return 1
   rm -rf "$1"
   mkdir -p "$1"
-  export WINEPREFIX="$(cd "$1" && pwd)"
+  WINEPREFIX="$(cd "$1" && pwd)"
+  export WINEPREFIX
   export WINEARCH=win64
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
