@@ -5,7 +5,10 @@
 #include <limits>
 #include <string>
 
+#include "editor/editor_layer.h"
 #include "format/comment_box.h"
+#include "format/format_state.h"
+#include "session/session.h"
 
 namespace kavrel {
 namespace {
@@ -51,6 +54,41 @@ TEST(CommentBox, DropsOnlySeparatorCharactersAndBlanks) {
         EXPECT_TRUE(IsSeparatorFill(fill)) << fill;
     for (const char* text : {"Title", " Title", "-- x", "--?", ";"})
         EXPECT_FALSE(IsSeparatorFill(text)) << text;
+}
+
+// A title that does not read back intact (here a NUL inside it) may look like more of the
+// separator; it is kept all the same, byte for byte.
+TEST(CommentBox, KeepsATitleThatDoesNotReadBackIntact) {
+    using namespace std::string_literals;
+    host::SessionSettings settings;
+    settings.separatorWidth = 20;
+    const std::string text = "; ----\0Title"s;
+    host::Session session(settings, "");
+    session.Model().Message(sci::SCI_ADDTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    session.Model().Message(sci::SCI_GOTOPOS, 4, 0);
+    session.Model().PressEnter();
+    const std::string separator = "; " + std::string(20, '-');
+    EXPECT_EQ(session.Model().Text(), separator + "\n; --\0Title"s + "\n" + separator);
+}
+
+// No host puts anything but blanks before the caret on the line Enter opened; should one do so,
+// the comment continuation leaves what the user has there.
+TEST(CommentBox, ContinuesACommentOnlyOverBlanks) {
+    struct Case {
+        std::string text;
+        std::int64_t caret;
+        std::string expected;
+    };
+    const Case cases[] = {{"; a\n  z\n; b", 6, "; a\n; z\n; b"},
+                          {"; a\nxy z\n; b", 6, "; a\nxy z\n; b"}};
+    for (const Case& c : cases) {
+        host::Session session(host::SessionSettings{}, c.text);
+        session.Model().PlaceCaret(c.caret); // the editor notifies, and the library binds to it
+        LoadLineContext(1);
+        format.CaretPos = c.caret;
+        CompleteCommentBox();
+        EXPECT_EQ(session.Model().Text(), c.expected) << c.text;
+    }
 }
 
 } // namespace
