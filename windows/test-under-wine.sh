@@ -10,8 +10,14 @@ repo="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${1:-$repo/build-windows}"
 cd "$repo"
 
+scripts/install-deps.sh --windows
 bin="$(windows/build.sh "$build_dir" | tail -n1)"
 windows/check-exports.sh "$bin/kavrel.dll"
+# The check itself must be able to fail.
+if windows/check-exports.sh "$bin/inert/leaky-exports.dll" 2>/dev/null; then
+  echo "FAIL check-exports accepts a DLL with two exports and runtime DLLs among its imports" >&2
+  exit 1
+fi
 
 source windows/wine-env.sh
 kavrel_wine_prefix "$build_dir/wine-prefix"
