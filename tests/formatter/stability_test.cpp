@@ -29,13 +29,15 @@ TEST(StabilityTest, SecondFormatOfTheCorpusChangesNothing) {
     }
 }
 
-TEST(StabilityTest, DoubleColonSettlesAfterTheFirstFormat) {
-    // The spacing rules turn "::" into ":  :"; run again, the two blanks are first squeezed to
-    // one and then set back, so the text does not drift.
-    const std::string once = Format("x = A::B\ny = 1\n");
-    EXPECT_EQ(once, "x = A :  : B\ny = 1\n");
-    EXPECT_EQ(Format(once), once);
-    EXPECT_EQ(Format(Format(once)), once);
+TEST(StabilityTest, ModuleOperatorSettlesAfterOneFormat) {
+    // "::" and the colon rule have a history: a colon once got blanks on both sides, which made
+    // "A::B" into "A :  : B". Whatever form a file holds, one format must reach a text that
+    // formatting leaves alone.
+    for (const std::string source : {"x = A::B\n", "x = A :  : B\n", "x = A : : B\n",
+                                     "Debug Shapes::Area(2 ,3)\ny = 1:z = 2\n"}) {
+        const std::string once = Format(source);
+        EXPECT_EQ(Format(once), once) << source;
+    }
 }
 
 } // namespace

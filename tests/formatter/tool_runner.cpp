@@ -119,7 +119,7 @@ std::filesystem::path TempFolder::Write(const std::string& name, const std::stri
 std::vector<std::string> TempFolder::Entries() const {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(path_))
-        names.push_back(std::filesystem::relative(entry.path(), path_).string());
+        names.push_back(entry.path().lexically_relative(path_).string());
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -49,7 +49,8 @@ Enumeration
 #First
 EndEnumeration
 DataSection
-Label: : Data.i 1
+Label:
+Data.i 1, 2 ,3
 EndDataSection
 Import "lib.lib"
 Func(a) As "_Func@4"

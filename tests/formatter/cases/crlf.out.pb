@@ -1,0 +1,4 @@
+Procedure Foo(a, b)
+    If a : b = 1
+    EndIf
+EndProcedure

@@ -1,0 +1,4 @@
+    x = 1
+    If a
+        y = 2
+    EndIf
