@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -20,12 +21,24 @@ struct WindowClass {
     WNDPROC proc;
 };
 
+// Property names compare as atoms do, without regard to ASCII case.
+struct CaseInsensitiveLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const {
+        const auto lower = [](char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c;
+        };
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [&](char x, char y) { return lower(x) < lower(y); });
+    }
+};
+
 struct Window {
     WNDPROC proc = nullptr;
     HWND parent = nullptr;
     LONG_PTR userData = 0;
     LONG_PTR id = 0;
-    std::map<std::string, HANDLE> properties; // keyed by the lower-cased name, as atoms compare
+    std::map<std::string, HANDLE, CaseInsensitiveLess> properties;
     bool destroying = false;
 };
 
@@ -55,7 +68,7 @@ struct HookEntry {
 
 // One dispatch of a sent message through the hook chain; CallNextHookEx moves it along.
 struct HookFrame {
-    std::vector<HookEntry> chain;
+    std::shared_ptr<const std::vector<HookEntry>> chain;
     std::size_t next = 0;
 };
 
@@ -63,7 +76,10 @@ struct SubstituteState {
     std::vector<WindowClass> classes;
     std::map<std::uintptr_t, Window> windows;
     std::vector<std::uintptr_t> creationOrder;
-    std::vector<HookEntry> hooks; // newest first, as a new hook goes to the head of the chain
+    // Newest first, as a new hook goes to the head of the chain. Replaced, never changed in place,
+    // so a dispatch in progress keeps the chain it started with without copying it.
+    std::shared_ptr<const std::vector<HookEntry>> hooks =
+        std::make_shared<std::vector<HookEntry>>();
     std::vector<HookFrame*> hookFrames;
     std::deque<MSG> posted;
     std::map<std::uintptr_t, Mapping> mappings;
@@ -99,14 +115,22 @@ std::string FoldedName(LPCSTR name) {
     return folded;
 }
 
+// A property's key: its name, or "#N" for an atom given in place of a name.
+std::string_view PropertyKey(LPCSTR name, std::string& atomName) {
+    if (!IsAtom(name)) return name;
+    atomName = "#" + std::to_string(Key(name));
+    return atomName;
+}
+
 std::string LoggedName(LPCSTR name) {
     if (name == nullptr) return {};
     if (IsAtom(name)) return "#" + std::to_string(Key(name));
     return name;
 }
 
+// Callers test state.logging first, so that nothing is built for the log while it is off.
 void Record(substitute::LoggedCall call) {
-    if (state.logging) state.log.push_back(std::move(call));
+    state.log.push_back(std::move(call));
 }
 
 Window* FindWindow(HWND window) {
@@ -130,14 +154,14 @@ struct FramePush {
 };
 
 bool HookInstalled(HHOOK hook) {
-    return std::any_of(state.hooks.begin(), state.hooks.end(),
+    return std::any_of(state.hooks->begin(), state.hooks->end(),
                        [hook](const HookEntry& entry) { return entry.handle == hook; });
 }
 
 // Calls the next hook of the frame that is still installed; 0 at the end of the chain.
 LRESULT CallNextInFrame(HookFrame& frame, int code, WPARAM wParam, LPARAM lParam) {
-    while (frame.next < frame.chain.size()) {
-        const HookEntry entry = frame.chain[frame.next++];
+    while (frame.next < frame.chain->size()) {
+        const HookEntry entry = (*frame.chain)[frame.next++];
         if (HookInstalled(entry.handle)) return entry.proc(code, wParam, lParam);
     }
     return 0;
@@ -147,7 +171,7 @@ LRESULT Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* target = FindWindow(window);
     if (target == nullptr) return 0;
     const LRESULT result = target->proc(window, message, wParam, lParam);
-    if (state.hooks.empty()) return result;
+    if (state.hooks->empty()) return result;
     CWPRETSTRUCT record{result, lParam, wParam, message, window};
     HookFrame frame{state.hooks, 0};
     FramePush push(frame);
@@ -213,20 +237,23 @@ HHOOK SetWindowsHookExA(int hookType, HOOKPROC proc, HINSTANCE, DWORD threadId) 
     if (threadId != 0 && threadId != SubstituteThreadId) return nullptr;
     const auto hook = reinterpret_cast<HHOOK>(nextHook);
     nextHook += 4;
-    state.hooks.insert(state.hooks.begin(), HookEntry{hook, proc});
+    auto hooks = std::make_shared<std::vector<HookEntry>>(*state.hooks);
+    hooks->insert(hooks->begin(), HookEntry{hook, proc});
+    state.hooks = std::move(hooks);
     return hook;
 }
 
 BOOL UnhookWindowsHookEx(HHOOK hook) {
-    auto found = std::find_if(state.hooks.begin(), state.hooks.end(),
-                              [hook](const HookEntry& entry) { return entry.handle == hook; });
-    if (found == state.hooks.end()) return FALSE;
-    state.hooks.erase(found);
+    if (!HookInstalled(hook)) return FALSE;
+    auto hooks = std::make_shared<std::vector<HookEntry>>(*state.hooks);
+    std::erase_if(*hooks, [hook](const HookEntry& entry) { return entry.handle == hook; });
+    state.hooks = std::move(hooks);
     return TRUE;
 }
 
 LRESULT CallNextHookEx(HHOOK, int code, WPARAM wParam, LPARAM lParam) {
-    Record({substitute::Call::CallNextHookEx, nullptr, 0, wParam, lParam, {}, code});
+    if (state.logging)
+        Record({substitute::Call::CallNextHookEx, nullptr, 0, wParam, lParam, {}, code});
     // The hook handle is ignored, as on current Windows: the chain is the dispatch in progress.
     if (state.hookFrames.empty()) return 0;
     return CallNextInFrame(*state.hookFrames.back(), code, wParam, lParam);
@@ -237,27 +264,36 @@ LRESULT CallNextHookEx(HHOOK, int code, WPARAM wParam, LPARAM lParam) {
 HANDLE GetPropA(HWND window, LPCSTR name) {
     HANDLE value = nullptr;
     if (const Window* target = FindWindow(window); target != nullptr && name != nullptr) {
-        auto found = target->properties.find(FoldedName(name));
+        std::string atomName;
+        auto found = target->properties.find(PropertyKey(name, atomName));
         if (found != target->properties.end()) value = found->second;
     }
-    Record({substitute::Call::GetProp, window, 0, 0, 0, LoggedName(name),
-            reinterpret_cast<std::intptr_t>(value)});
+    if (state.logging)
+        Record({substitute::Call::GetProp, window, 0, 0, 0, LoggedName(name),
+                reinterpret_cast<std::intptr_t>(value)});
     return value;
 }
 
 BOOL SetPropA(HWND window, LPCSTR name, HANDLE value) {
-    Record({substitute::Call::SetProp, window, 0, 0, 0, LoggedName(name),
-            reinterpret_cast<std::intptr_t>(value)});
+    if (state.logging)
+        Record({substitute::Call::SetProp, window, 0, 0, 0, LoggedName(name),
+                reinterpret_cast<std::intptr_t>(value)});
     Window* target = FindWindow(window);
     if (target == nullptr || name == nullptr) return FALSE;
-    target->properties[FoldedName(name)] = value;
+    std::string atomName;
+    const std::string_view key = PropertyKey(name, atomName);
+    if (auto found = target->properties.find(key); found != target->properties.end())
+        found->second = value;
+    else
+        target->properties.emplace(std::string(key), value);
     return TRUE;
 }
 
 HANDLE RemovePropA(HWND window, LPCSTR name) {
     Window* target = FindWindow(window);
     if (target == nullptr || name == nullptr) return nullptr;
-    auto found = target->properties.find(FoldedName(name));
+    std::string atomName;
+    auto found = target->properties.find(PropertyKey(name, atomName));
     if (found == target->properties.end()) return nullptr;
     HANDLE value = found->second;
     target->properties.erase(found);
@@ -268,7 +304,7 @@ HANDLE RemovePropA(HWND window, LPCSTR name) {
 
 BOOL IsWindow(HWND window) {
     const BOOL exists = FindWindow(window) != nullptr ? TRUE : FALSE;
-    Record({substitute::Call::IsWindow, window, 0, 0, 0, {}, exists});
+    if (state.logging) Record({substitute::Call::IsWindow, window, 0, 0, 0, {}, exists});
     return exists;
 }
 
@@ -363,12 +399,14 @@ LONG_PTR GetWindowLongPtrA(HWND window, int index) {
 // user32: messages
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    Record({substitute::Call::SendMessage, window, message, wParam, lParam, {}, 0});
+    if (state.logging)
+        Record({substitute::Call::SendMessage, window, message, wParam, lParam, {}, 0});
     return Deliver(window, message, wParam, lParam);
 }
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    Record({substitute::Call::PostMessage, window, message, wParam, lParam, {}, 0});
+    if (state.logging)
+        Record({substitute::Call::PostMessage, window, message, wParam, lParam, {}, 0});
     if (window != nullptr && FindWindow(window) == nullptr) return FALSE;
     state.posted.push_back(MSG{window, message, wParam, lParam, 0, {0, 0}});
     return TRUE;
@@ -391,12 +429,13 @@ LPSTR CharLowerA(LPSTR text) {
     // A pointer whose high bits are zero carries one character in its low byte.
     if (Key(text) >> 16 == 0) {
         const char lowered = LowerCp1252(static_cast<char>(Key(text) & 0xFF));
-        Record({substitute::Call::CharLower, nullptr, 0, 0, 0,
-                std::string(1, static_cast<char>(Key(text) & 0xFF)), 0});
+        if (state.logging)
+            Record({substitute::Call::CharLower, nullptr, 0, 0, 0,
+                    std::string(1, static_cast<char>(Key(text) & 0xFF)), 0});
         return reinterpret_cast<LPSTR>(
             static_cast<std::uintptr_t>(static_cast<unsigned char>(lowered)));
     }
-    Record({substitute::Call::CharLower, nullptr, 0, 0, 0, text, 0});
+    if (state.logging) Record({substitute::Call::CharLower, nullptr, 0, 0, 0, text, 0});
     for (char* c = text; *c != '\0'; ++c) *c = LowerCp1252(*c);
     return text;
 }
@@ -432,7 +471,7 @@ HANDLE OpenFileMappingA(DWORD access, BOOL, LPCSTR name) {
         substitute::Call::OpenFileMapping, nullptr, 0, 0, 0, LoggedName(name),
         static_cast<std::intptr_t>(access)};
     call.handle = handle;
-    Record(std::move(call));
+    if (state.logging) Record(std::move(call));
     return handle;
 }
 
@@ -460,14 +499,14 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offse
     substitute::LoggedCall call{substitute::Call::MapViewOfFile,   nullptr, 0, 0, 0, {},
                                 static_cast<std::intptr_t>(access)};
     call.handle = address;
-    Record(std::move(call));
+    if (state.logging) Record(std::move(call));
     return address;
 }
 
 BOOL UnmapViewOfFile(LPCVOID view) {
     substitute::LoggedCall call{substitute::Call::UnmapViewOfFile, nullptr, 0, 0, 0, {}, 0};
     call.handle = const_cast<void*>(view);
-    Record(std::move(call));
+    if (state.logging) Record(std::move(call));
     auto found = std::find_if(state.views.begin(), state.views.end(),
                               [view](const View& entry) { return entry.address == view; });
     if (found == state.views.end()) return FALSE;
@@ -480,7 +519,7 @@ BOOL UnmapViewOfFile(LPCVOID view) {
 BOOL CloseHandle(HANDLE handle) {
     substitute::LoggedCall call{substitute::Call::CloseHandle, nullptr, 0, 0, 0, {}, 0};
     call.handle = handle;
-    Record(std::move(call));
+    if (state.logging) Record(std::move(call));
     auto found = state.handles.find(Key(handle));
     if (found == state.handles.end()) return FALSE;
     const std::uintptr_t mapping = found->second.mapping;
@@ -492,7 +531,7 @@ BOOL CloseHandle(HANDLE handle) {
 SIZE_T VirtualQuery(LPCVOID address, MEMORY_BASIC_INFORMATION* info, SIZE_T length) {
     substitute::LoggedCall call{substitute::Call::VirtualQuery, nullptr, 0, 0, 0, {}, 0};
     call.handle = const_cast<void*>(address);
-    Record(std::move(call));
+    if (state.logging) Record(std::move(call));
     if (info == nullptr || length < sizeof(MEMORY_BASIC_INFORMATION)) return 0;
     const auto* byte = static_cast<const unsigned char*>(address);
     for (const View& view : state.views) {
@@ -537,7 +576,7 @@ std::size_t WindowCount() {
     return state.windows.size();
 }
 std::size_t HookCount() {
-    return state.hooks.size();
+    return state.hooks->size();
 }
 
 std::vector<MSG> PostedMessages() {
@@ -551,7 +590,7 @@ void ResetAll() {
     state.windows.clear();
     state.creationOrder.clear();
     state.classes.clear();
-    state.hooks.clear();
+    state.hooks = std::make_shared<std::vector<HookEntry>>();
     state.posted.clear();
     state.log.clear();
     state.logging = false;
