@@ -22,6 +22,16 @@ bool LineMatches(const Text& pattern, std::int64_t line) {
     return line >= 0 && FindPattern(pattern, line, Ignore);
 }
 
+// The closing separator goes on a line of its own, ended as the document ends its lines: a lone
+// line feed in a CRLF file would leave the user's file with mixed line ends.
+Text LineBreak() {
+    switch (SendEditor(sci::SCI_GETEOLMODE, 0, 0)) {
+        case sci::SC_EOL_CRLF: return "\r\n";
+        case sci::SC_EOL_CR: return "\r";
+        default: return "\n";
+    }
+}
+
 void PutCaret(std::int64_t pos) {
     format.CaretPos = pos;
     SendEditor(sci::SCI_GOTOPOS, static_cast<WPARAM>(pos), 0);
@@ -47,9 +57,9 @@ void BuildBox(const LineContext& caretLine) {
         movedIntact = editorLayer.TextIntact;
     }
     if (movedIntact && IsSeparatorFill(moved)) {
-        ReplaceRange(prefix + "\n" + closing, caretLine.CurrentLine, Ignore);
+        ReplaceRange(prefix + LineBreak() + closing, caretLine.CurrentLine, Ignore);
     } else {
-        ReplaceRange("\n" + closing, caretLine.LineEnd, caretLine.LineEnd);
+        ReplaceRange(LineBreak() + closing, caretLine.LineEnd, caretLine.LineEnd);
         ReplaceRange(prefix, caretLine.LineStart, caretLine.IndentPos);
     }
     PutCaret(caretLine.LineStart + TextLength(prefix));
