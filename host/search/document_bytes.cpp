@@ -1,6 +1,7 @@
 #include "search/document_bytes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace kavrel::host::search {
@@ -22,8 +23,19 @@ const unsigned char* ScanBlock(const unsigned char* first, const unsigned char* 
         const void* hit = std::memchr(first, byte, static_cast<std::size_t>(last - first));
         return hit ? static_cast<const unsigned char*>(hit) : nullptr;
     }
-    // Setting bit 5 maps exactly the two cases of an ASCII letter onto its lower case.
-    for (const unsigned char* p = first; p < last; ++p) {
+    // Setting bit 5 maps exactly the two cases of an ASCII letter onto its lower case. Eight
+    // bytes at a time: a word holds the byte when (word ^ repeated byte) has a zero byte.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    const std::uint64_t wanted = kOnes * byte;
+    const unsigned char* p = first;
+    for (; last - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        const std::uint64_t diff = (word | (kOnes * 0x20)) ^ wanted;
+        if ((diff - kOnes) & ~diff & kHighBits) break;
+    }
+    for (; p < last; ++p) {
         if ((*p | 0x20) == byte) return p;
     }
     return nullptr;
@@ -42,9 +54,7 @@ const unsigned char* DocumentBytes::Range(std::int64_t start, std::int64_t end) 
     if (whole_) return whole_ + start;
     const auto count = static_cast<std::size_t>(end - start);
     if (scratch_.size() < count + 1) scratch_.resize(count + 1);
-    for (std::size_t i = 0; i < count; ++i) {
-        scratch_[i] = doc_.ByteAt(start + static_cast<std::int64_t>(i));
-    }
+    doc_.CopyBytes(start, end, reinterpret_cast<char*>(scratch_.data()));
     return scratch_.data();
 }
 

@@ -16,6 +16,9 @@ public:
 
     std::int64_t Length() const { return length_; }
 
+    // The whole document as one block, or null.
+    const unsigned char* Contiguous() const { return whole_; }
+
     // The byte at pos, 0 outside the document.
     unsigned char At(std::int64_t pos) const {
         if (pos < 0 || pos >= length_) return 0;

@@ -1,6 +1,7 @@
 #include "search/literal_search.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "editor/scintilla.h"
 #include "search/utf8_positions.h"
@@ -31,10 +32,12 @@ public:
 
     bool MatchesAt(std::int64_t pos) const {
         if (pos + length_ > limit_) return false;
-        for (std::int64_t i = 0; i < length_; ++i) {
-            const unsigned char want = static_cast<unsigned char>(pattern_[i]);
-            const unsigned char have = bytes_.At(pos + i);
-            if (matchCase_ ? have != want : LowerAscii(have) != LowerAscii(want)) return false;
+        if (const unsigned char* whole = bytes_.Contiguous()) {
+            if (!SameText(whole + pos)) return false;
+        } else {
+            for (std::int64_t i = 0; i < length_; ++i) {
+                if (!SameByte(bytes_.At(pos + i), pattern_[i])) return false;
+            }
         }
         // Without match case the control compares whole characters, so the match cannot end
         // inside one; with it the comparison is by bytes.
@@ -43,6 +46,19 @@ public:
     }
 
 private:
+    bool SameByte(unsigned char have, char want) const {
+        const auto wanted = static_cast<unsigned char>(want);
+        return matchCase_ ? have == wanted : LowerAscii(have) == LowerAscii(wanted);
+    }
+
+    bool SameText(const unsigned char* text) const {
+        if (matchCase_) return std::memcmp(text, pattern_.data(), pattern_.size()) == 0;
+        for (std::size_t i = 0; i < pattern_.size(); ++i) {
+            if (!SameByte(text[i], pattern_[i])) return false;
+        }
+        return true;
+    }
+
     bool MatchesWordOptions(std::int64_t pos) const {
         if (!wholeWord_ && !wordStart_) return true;
         if (wholeWord_ && length_ > 0 && IsWordStartAt(pos) && IsWordEndAt(pos + length_)) {
@@ -99,8 +115,7 @@ FoundText FindLiteral(DocumentBytes& bytes, std::int64_t min, std::int64_t max,
         // does only when it is not inside a well-formed character.
         const auto firstByte = static_cast<unsigned char>(pattern.front());
         const unsigned char first = matcher.MatchCase() ? firstByte : LowerAscii(firstByte);
-        const std::int64_t candidatesEnd =
-            matcher.MatchCase() ? endPos - matcher.Length() + 1 : endPos;
+        const std::int64_t candidatesEnd = endPos - matcher.Length() + 1;
         for (std::int64_t pos = startPos; pos < candidatesEnd; ++pos) {
             pos = bytes.FindByte(pos, candidatesEnd, first, !matcher.MatchCase());
             if (pos < 0) break;

@@ -97,7 +97,7 @@ FoundText FindRegex(const TextView& doc, DocumentBytes& bytes, std::int64_t min,
     }
 
     RegexMatcher& matcher = State().matcher;
-    matcher.BeginSearch();
+    matcher.BeginSearch(forward ? endPos - startPos : startPos - endPos);
     const std::int64_t step = forward ? 1 : -1;
     for (std::int64_t line = firstLine; line != lastLine + step && !matcher.Exhausted();
          line += step) {

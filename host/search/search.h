@@ -23,6 +23,12 @@ public:
     // answer this spares a search one virtual call per byte; the pointer must stay valid for the
     // duration of one FindText call.
     virtual const char* ContiguousBytes() const { return nullptr; }
+
+    // Copies the bytes of [start, end), which lies inside the document, to out. Used when there
+    // is no contiguous block; a store in pieces can do better than one ByteAt per byte.
+    virtual void CopyBytes(std::int64_t start, std::int64_t end, char* out) const {
+        for (std::int64_t pos = start; pos < end; ++pos) *out++ = static_cast<char>(ByteAt(pos));
+    }
 };
 
 struct FoundText {

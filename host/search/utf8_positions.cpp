@@ -60,6 +60,7 @@ void ReadFour(const DocumentBytes& bytes, std::int64_t pos, unsigned char s[4]) 
 
 int CharacterWidthAt(const DocumentBytes& bytes, std::int64_t pos) {
     if (pos < 0 || pos >= bytes.Length()) return 0;
+    if (bytes.At(pos) < 0x80) return 1;
     unsigned char s[4];
     ReadFour(bytes, pos, s);
     const int width = SequenceWidth(s);
@@ -97,6 +98,7 @@ std::int64_t PreviousCharacterPosition(const DocumentBytes& bytes, std::int64_t 
 }
 
 char32_t CharacterAfter(const DocumentBytes& bytes, std::int64_t pos) {
+    if (bytes.At(pos) < 0x80 && pos < bytes.Length()) return bytes.At(pos);
     unsigned char s[4];
     ReadFour(bytes, pos, s);
     const int width = CharacterWidthAt(bytes, pos);
