@@ -42,6 +42,8 @@ struct SpacingRule {
     // False only for a text on which the rule cannot match: it is not run there. That changes no
     // result, and spares a long line the passes of rules that have nothing to do on it.
     bool (*mayMatch)(const Text&);
+    // Runs only on a segment that ends at the caret, where the user is typing.
+    bool onlyAtCaret = false;
 };
 
 // Run in this order, each on the text the previous one produced.
@@ -53,9 +55,11 @@ constexpr SpacingRule spacingRules[] = {
     {R"(\s*\)\s*(?![;\s])|\s*\))", ")", RuleKind::Literal,
      [](const Text& t) { return HoldsAny(t, {")"}); }},
     {R"(\s*,\s*)", ", ", RuleKind::Literal, [](const Text& t) { return HoldsAny(t, {","}); }},
-    // "::" is the module operator. Two colons with blanks between them are the spacing the single
-    // colon rule below gave the first one before the second was typed: take it back.
-    {R"(\s*:\s+:\s*)", "::", RuleKind::Literal, [](const Text& t) { return HoldsAny(t, {":"}); }},
+    // "::" is the module operator. A colon typed right after one that the single-colon rule below
+    // has just spaced is the second half of it: take that spacing back. Only at the caret, so that
+    // two separators the user wrote apart stay apart.
+    {R"(\s*(?<!:):\s+:$)", "::", RuleKind::Literal,
+     [](const Text& t) { return HoldsAny(t, {":"}); }, true},
     // A single colon separates statements; a colon next to another colon belongs to "::" and is
     // left alone, together with the blanks around the pair.
     {R"(\s*(?<!:):(?!:)\s*)", " : ", RuleKind::Literal,
@@ -88,12 +92,12 @@ bool SpacingRulesReady() {
 
 } // namespace
 
-Text NormalisedSegment(const Text& segment, bool atCodeStart, bool trimEnd) {
+Text NormalisedSegment(const Text& segment, bool atCodeStart, bool trimEnd, bool endsAtCaret) {
     if (!SpacingRulesReady()) return segment;
     Text text = segment;
     for (std::size_t i = 0; i < std::size(spacingRules); ++i) {
         const SpacingRule& rule = spacingRules[i];
-        if (!rule.mayMatch(text)) continue;
+        if (!rule.mayMatch(text) || (rule.onlyAtCaret && !endsAtCaret)) continue;
         text = rule.kind == RuleKind::Literal
                    ? ReplaceMatches(format.SpacingRules[i], text, rule.replacement)
                    : ReplaceWithGroups(format.SpacingRules[i], text, rule.replacement);
@@ -120,7 +124,10 @@ void NormaliseSpacing() {
     const LineContext& line = editorLayer.Line;
     const bool atCodeStart = format.SegmentStart == line.IndentPos;
     const bool trimEnd = line.CurrentLine != format.CaretLine && FoundRange().end == line.LineEnd;
-    const Text text = NormalisedSegment(format.LineText, atCodeStart, trimEnd);
+    // On the caret line the pass ends its last segment at the caret.
+    const bool endsAtCaret =
+        line.CurrentLine == format.CaretLine && FoundRange().end == line.LineEnd;
+    const Text text = NormalisedSegment(format.LineText, atCodeStart, trimEnd, endsAtCaret);
     if (TextEquals(text, format.LineText)) return;
     // The rules only move blanks; should that ever not hold, the user's text is worth more.
     if (!DiffersOnlyInBlanks(text, format.LineText)) return;

@@ -8,9 +8,10 @@ namespace kavrel {
 
 // The segment after every spacing rule. atCodeStart: the segment begins where the line's code
 // begins (a space a rule put in front is dropped). trimEnd: it reaches the end of a line other
-// than the caret line (a space at its end is dropped). A segment is returned unchanged when the
-// rules cannot be compiled.
-Text NormalisedSegment(const Text& segment, bool atCodeStart, bool trimEnd);
+// than the caret line (a space at its end is dropped). endsAtCaret: it ends at the caret, where
+// the user is typing. A segment is returned unchanged when the rules cannot be compiled.
+Text NormalisedSegment(const Text& segment, bool atCodeStart, bool trimEnd,
+                       bool endsAtCaret = false);
 
 // True when a and b hold the same characters once every blank is taken out of both: the only
 // kind of change a reformat may make to the user's text.

@@ -8,7 +8,7 @@
 namespace kavrel {
 namespace {
 
-enum Where { Inside, CodeStart, LineEndTrim };
+enum Where { Inside, CodeStart, LineEndTrim, AtCaret };
 
 struct SegmentCase {
     const char* in;
@@ -21,7 +21,7 @@ std::ostream& operator<<(std::ostream& os, const SegmentCase& c) {
 }
 
 Text Normalise(const Text& segment, Where where) {
-    return NormalisedSegment(segment, where == CodeStart, where == LineEndTrim);
+    return NormalisedSegment(segment, where == CodeStart, where == LineEndTrim, where == AtCaret);
 }
 
 class SpacingRules : public ::testing::TestWithParam<SegmentCase> {};
@@ -66,18 +66,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Colons, SpacingRules,
-    ::testing::Values(SegmentCase{"x:y", "x : y"}, SegmentCase{"x = 1:y = 2", "x = 1 : y = 2"},
-                      SegmentCase{"x:", "x : "},
-                      SegmentCase{"If a = 1 : EndIf", "If a = 1 : EndIf"},
-                      // "::" is the module operator: never split, never spaced by the colon rule.
-                      SegmentCase{"A::B", "A::B"},
-                      SegmentCase{"ray::InitWindow(", "ray::InitWindow("},
-                      SegmentCase{"A :: B", "A :: B"}, SegmentCase{"A  ::  B", "A :: B"},
-                      SegmentCase{"x::y:z", "x::y : z"}, SegmentCase{"a:b::c", "a : b::c"},
-                      SegmentCase{"::Init", "::Init", CodeStart},
-                      // A second colon typed after one the colon rule spaced closes the pair up.
-                      SegmentCase{"ray : :", "ray::"}, SegmentCase{"A :  : B", "A::B"},
-                      SegmentCase{"x = ray : :", "x = ray::"}));
+    ::testing::Values(
+        SegmentCase{"x:y", "x : y"}, SegmentCase{"x = 1:y = 2", "x = 1 : y = 2"},
+        SegmentCase{"x:", "x : "}, SegmentCase{"If a = 1 : EndIf", "If a = 1 : EndIf"},
+        // "::" is the module operator: never split, never spaced by the colon rule.
+        SegmentCase{"A::B", "A::B"}, SegmentCase{"ray::InitWindow(", "ray::InitWindow("},
+        SegmentCase{"A :: B", "A :: B"}, SegmentCase{"A  ::  B", "A :: B"},
+        SegmentCase{"x::y:z", "x::y : z"}, SegmentCase{"a:b::c", "a : b::c"},
+        SegmentCase{"::Init", "::Init", CodeStart},
+        // A second colon typed after one the colon rule spaced closes the pair up.
+        SegmentCase{"ray : :", "ray::", AtCaret}, SegmentCase{"x = ray : :", "x = ray::", AtCaret},
+        // Away from the caret, two colons the user wrote apart are two separators.
+        SegmentCase{"ray : :", "ray :  : "}, SegmentCase{"A :  : B", "A :  : B"},
+        SegmentCase{"Label: : Data.i 1", "Label :  : Data.i 1"},
+        SegmentCase{"a:: :", "a:: : ", AtCaret}));
 
 INSTANTIATE_TEST_SUITE_P(
     Words, SpacingRules,
