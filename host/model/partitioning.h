@@ -31,11 +31,12 @@ public:
         return p > stepPartition_ ? value + stepLength_ : value;
     }
 
-    // The last partition whose start is at or before pos (0 for pos before everything).
+    // The last partition whose start is at or before pos (0 for pos before everything). Starts
+    // may repeat (partitions of length 0): the last of equal ones is taken.
     std::int64_t PartitionFromPosition(std::int64_t pos) const {
         std::int64_t low = 0;
         std::int64_t high = Partitions() - 1;
-        if (high <= 0 || pos <= 0) return 0;
+        if (high <= 0 || pos < PositionFromPartition(1)) return 0;
         if (pos >= PositionFromPartition(high)) return high;
         while (low < high) {
             std::int64_t middle = (low + high + 1) / 2;

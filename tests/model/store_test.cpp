@@ -39,11 +39,17 @@ void ExpectSameLines(const TextStore& store, const std::string& text, int step) 
     }
 }
 
-TEST(TextStore, LineIndexFollowsRandomEdits) {
-    const std::string pieces[] = {"a", "\r", "\n", "\r\n", "é", "xy\nz", "\r\r\n\n", "€"};
+// Tiny blocks make every edit split, merge or cross blocks; the default size is checked too.
+class TextStoreEdits : public ::testing::TestWithParam<std::int64_t> {};
+
+TEST_P(TextStoreEdits, LineIndexAndStylesFollowRandomEdits) {
+    const std::string pieces[] = {"a",        "\r", "\n",
+                                  "\r\n",     "é",  "xy\nz",
+                                  "\r\r\n\n", "€",  "a long piece of text\r\nwith\rline ends\n"};
     std::mt19937 random(20240611);
-    TextStore store;
+    TextStore store(GetParam());
     std::string mirror;
+    std::string styles;
     for (int step = 0; step < 3000; ++step) {
         std::int64_t length = static_cast<std::int64_t>(mirror.size());
         bool insert = length == 0 || random() % 3 != 0;
@@ -54,18 +60,37 @@ TEST(TextStore, LineIndexFollowsRandomEdits) {
             const std::string& piece = pieces[random() % std::size(pieces)];
             added = store.Insert(pos, piece);
             mirror.insert(static_cast<std::size_t>(pos), piece);
+            // Mark the new bytes so that styles can be seen to move with their text.
+            std::string marks(piece.size(), static_cast<char>(1 + step % 7));
+            store.SetStyles(pos, reinterpret_cast<const unsigned char*>(marks.data()),
+                            static_cast<std::int64_t>(marks.size()));
+            styles.insert(static_cast<std::size_t>(pos), marks);
         } else {
             pos = std::min(pos, length - 1);
             std::int64_t count = std::uniform_int_distribution<std::int64_t>(
-                1, std::min<std::int64_t>(length - pos, 6))(random);
+                1, std::min<std::int64_t>(length - pos, 40))(random);
             added = store.Delete(pos, count);
             mirror.erase(static_cast<std::size_t>(pos), static_cast<std::size_t>(count));
+            styles.erase(static_cast<std::size_t>(pos), static_cast<std::size_t>(count));
         }
-        ASSERT_EQ(store.Range(0, store.Length()), mirror);
+        ASSERT_EQ(store.Range(0, store.Length()), mirror) << "after edit " << step;
         ASSERT_EQ(added, store.LineCount() - before) << "after edit " << step;
         ExpectSameLines(store, mirror, step);
+        for (std::size_t i = 0; i < styles.size(); ++i) {
+            ASSERT_EQ(store.StyleAt(static_cast<std::int64_t>(i)), styles[i])
+                << "position " << i << " after edit " << step;
+        }
     }
+    // A contiguous copy while nothing changes, dropped by the next edit.
+    store.MakeContiguous();
+    ASSERT_NE(store.ContiguousBytes(), nullptr);
+    EXPECT_EQ(std::string(store.ContiguousBytes(), static_cast<std::size_t>(store.Length())),
+              mirror);
+    store.Insert(0, "x");
+    EXPECT_EQ(store.ContiguousBytes(), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(BlockSizes, TextStoreEdits, ::testing::Values(3, 16, 4096));
 
 TEST(TextStore, LineEndsAndCharacters) {
     TextStore store;
