@@ -94,6 +94,22 @@ for folder in format indent continuation comment-box highlight; do
 done
 ((proven > 0)) || fail "no behaviour scenario showed that the inert DLL fails"
 
+# The batch formatter on the real DLL must write what the Linux build writes, byte for byte.
+linux_format="$repo/build/host/format/kavrel-format"
+if [[ -x "$linux_format" ]]; then
+  for example in examples/*.pb examples/*.pbi examples/*.pbf; do
+    expected="$("$linux_format" <"$example" | od -An -tx1)"
+    actual="$(kavrel_wine_run "$bin/kavrel-format.exe" <"$example" | od -An -tx1)" || true
+    if [[ "$expected" == "$actual" ]]; then
+      echo "ok kavrel-format.exe agrees on $example"
+    else
+      fail "kavrel-format.exe differs from the Linux build on $example"
+    fi
+  done
+else
+  echo "skip kavrel-format.exe agreement: no Linux build at $linux_format"
+fi
+
 "$WINESERVER" -w
 if ((failed)); then
   echo "Windows tests FAILED" >&2
