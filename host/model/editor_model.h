@@ -1,6 +1,12 @@
 // An in-memory editor that answers Scintilla's messages the way the host's control does, plus the
 // user's own editing actions. It knows nothing of windows: notifications go to a sink, which the
 // window wrapper turns into WM_NOTIFY to the parent.
+//
+// The sink may send messages back from inside a notification. As in the control, the document
+// cannot change while a change is being announced (SCN_MODIFIED): edits asked for then are
+// refused. From SCN_CHARADDED and SCN_UPDATEUI anything may be done. The view may scroll until
+// the last line is the top line (the control's "end at last line" switched off), so that a short
+// document can still be shown from any line.
 #pragma once
 
 #include <cstdint>
