@@ -5,6 +5,11 @@
 #include "model/model_state.h"
 
 namespace kavrel::host {
+namespace {
+
+constexpr std::int64_t maximumIndentation = 1 << 20;
+
+} // namespace
 
 std::string EditorModel::Impl::EolText() const {
     switch (eolMode) {
@@ -90,7 +95,9 @@ std::int64_t EditorModel::Impl::LineIndentPosition(std::int64_t line) const {
 }
 
 void EditorModel::Impl::SetLineIndentation(std::int64_t line, std::int64_t indent) {
-    indent = std::max<std::int64_t>(indent, 0);
+    // The control takes a 32-bit column count; beyond a million columns is no indentation anyone
+    // asks for, and would only exhaust memory.
+    indent = std::clamp<std::int64_t>(static_cast<std::int32_t>(indent), 0, maximumIndentation);
     if (indent == LineIndentation(line)) return;
     std::string blanks;
     std::int64_t left = indent;

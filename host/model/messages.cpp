@@ -54,12 +54,14 @@ LRESULT EditorModel::Impl::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) 
             std::int64_t start = range->chrg.cpMin;
             std::int64_t end = range->chrg.cpMax == -1 ? length : range->chrg.cpMax;
             std::int64_t count = end - start;
-            // The control copies nothing from a range outside the document (and may write out of
-            // bounds); the NUL goes where the caller's buffer ends.
-            if (count > 0 && start >= 0 && end <= length) {
+            // The control copies nothing from a range outside the document and may then write
+            // anywhere; here only the buffer's first byte is cleared.
+            if (count >= 0 && start >= 0 && end <= length) {
                 doc.CopyRange(start, end, range->lpstrText);
+                range->lpstrText[count] = '\0';
+            } else {
+                range->lpstrText[0] = '\0';
             }
-            if (count >= 0) range->lpstrText[count] = '\0';
             return count;
         }
         case sci::SCI_GETLINE: {
