@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "model/utf8_sequence.h"
+
 namespace kavrel::contract {
 namespace {
 
@@ -10,33 +12,6 @@ int HexValue(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-// Length of the well-formed UTF-8 sequence at i, or 0.
-std::size_t Utf8Length(std::string_view bytes, std::size_t i) {
-    unsigned char lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + length > bytes.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        unsigned char c = static_cast<unsigned char>(bytes[i + k]);
-        if (k == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF)) return 0;
-    }
-    return length;
 }
 
 } // namespace
@@ -103,7 +78,8 @@ std::string Escape(std::string_view bytes) {
             std::snprintf(hex, sizeof hex, "\\x%02X", c);
             out += hex;
         } else if (c >= 0x80) {
-            std::size_t length = Utf8Length(bytes, i);
+            const auto length = static_cast<std::size_t>(kavrel::host::Utf8SequenceLength(
+                reinterpret_cast<const unsigned char*>(bytes.data()) + i, bytes.size() - i));
             if (length == 0) {
                 std::snprintf(hex, sizeof hex, "\\x%02X", c);
                 out += hex;

@@ -2,55 +2,29 @@
 
 #include <cstdint>
 
+#include "model/utf8_sequence.h"
+
 namespace kavrel::formatter {
 
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool IsContinuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
-// Length of the well-formed UTF-8 sequence at the front of bytes, or 0 (overlong forms,
-// surrogates and code points above U+10FFFF are not well formed).
-std::size_t SequenceLength(std::string_view bytes) {
-    const auto lead = static_cast<unsigned char>(bytes[0]);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    std::uint32_t codePoint = 0;
-    std::uint32_t smallest = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, codePoint = lead & 0x1F, smallest = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, codePoint = lead & 0x0F, smallest = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, codePoint = lead & 0x07, smallest = 0x10000;
-    } else {
-        return 0;
-    }
-    if (bytes.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (!IsContinuation(byte)) return 0;
-        codePoint = (codePoint << 6) | (byte & 0x3F);
-    }
-    if (codePoint < smallest || codePoint > 0x10FFFF) return 0;
-    if (codePoint >= 0xD800 && codePoint <= 0xDFFF) return 0;
-    return length;
-}
-
 } // namespace
 
 bool IsValidUtf8(std::string_view bytes) {
     while (!bytes.empty()) {
-        const std::size_t length = SequenceLength(bytes);
+        const int length = host::Utf8SequenceLength(
+            reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
         if (length == 0) return false;
         bytes.remove_prefix(length);
     }
     return true;
 }
 
+// A legacy file's bytes travel through the editor as the characters with those numbers. This is
+// the library's own boundary conversion written again on purpose: on Windows the library lives in
+// the DLL, which exports nothing but its hook.
 std::string LegacyToUtf8(std::string_view bytes) {
     std::string utf8;
     utf8.reserve(bytes.size() + bytes.size() / 8);
@@ -66,19 +40,20 @@ std::string LegacyToUtf8(std::string_view bytes) {
     return utf8;
 }
 
+// Only U+0000..U+00FF map back to one byte each.
 std::optional<std::string> Utf8ToLegacy(std::string_view utf8) {
     std::string bytes;
     bytes.reserve(utf8.size());
+    const auto* data = reinterpret_cast<const unsigned char*>(utf8.data());
     for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        if (lead < 0x80) {
+        if (data[i] < 0x80) {
             bytes += utf8[i];
             continue;
         }
-        if ((lead != 0xC2 && lead != 0xC3) || i + 1 == utf8.size()) return std::nullopt;
-        const auto next = static_cast<unsigned char>(utf8[i + 1]);
-        if (!IsContinuation(next)) return std::nullopt;
-        bytes += static_cast<char>(((lead & 0x1F) << 6) | (next & 0x3F));
+        if ((data[i] != 0xC2 && data[i] != 0xC3) ||
+            host::Utf8SequenceLength(data + i, utf8.size() - i) != 2)
+            return std::nullopt;
+        bytes += static_cast<char>(((data[i] & 0x1F) << 6) | (data[i + 1] & 0x3F));
         ++i;
     }
     return bytes;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "model/utf8_sequence.h"
+
 namespace kavrel::host {
 namespace {
 
@@ -305,27 +307,12 @@ void TextStore::MakeContiguous() {
 }
 
 int TextStore::CharLength(std::int64_t pos) const {
-    unsigned char lead = ByteAt(pos);
-    int length = 1;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    }
-    if (pos + length > Length()) return 1;
-    for (int i = 1; i < length; ++i) {
-        unsigned char c = ByteAt(pos + i);
-        if (i == 1 ? (c < low || c > high) : (c & 0xC0) != 0x80) return 1;
-    }
-    return length;
+    unsigned char bytes[4];
+    const auto available = static_cast<std::size_t>(std::clamp<std::int64_t>(Length() - pos, 0, 4));
+    for (std::size_t i = 0; i < available; ++i)
+        bytes[i] = ByteAt(pos + static_cast<std::int64_t>(i));
+    // A byte that begins no character is a character of its own.
+    return std::max(Utf8SequenceLength(bytes, available), 1);
 }
 
 std::int64_t TextStore::PreviousCharacter(std::int64_t pos) const {
