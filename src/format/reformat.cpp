@@ -2,6 +2,9 @@
 // undo step of the editor.
 #include "format/reformat.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "editor/editor_layer.h"
 #include "format/format_state.h"
 #include "hook/hook.h"
@@ -33,8 +36,16 @@ constexpr unsigned LineReindent = 8;
 // The style the host's highlighter gives keywords; a blank after one may close a block.
 constexpr LRESULT KeywordStyle = 2;
 
+// The editor's positions and lines are 32-bit values (its records hold no others). A marked
+// window that answers outside that range is no editor: held to it, its answers cannot overflow
+// the range arithmetic below or stretch a range over every 64-bit line number.
+std::int64_t AskEditor(UINT message, WPARAM wParam = 0) {
+    const LRESULT answer = SendEditor(message, wParam, 0);
+    return std::clamp<std::int64_t>(answer, INT32_MIN, INT32_MAX);
+}
+
 std::int64_t LineOf(std::int64_t pos) {
-    return SendEditor(sci::SCI_LINEFROMPOSITION, static_cast<WPARAM>(pos), 0);
+    return AskEditor(sci::SCI_LINEFROMPOSITION, static_cast<WPARAM>(pos));
 }
 
 bool EndsInContinuationMarker(std::int64_t line) {
@@ -92,7 +103,7 @@ void OnCharAdded(std::int64_t ch) {
 
 void SelectRange(unsigned flags) {
     if (flags & CaptureCaret) {
-        format.CaretPos = SendEditor(sci::SCI_GETCURRENTPOS, 0, 0);
+        format.CaretPos = AskEditor(sci::SCI_GETCURRENTPOS);
         format.CaretLine = LineOf(format.CaretPos);
     }
     if (flags & FromInsertion) {
@@ -101,7 +112,7 @@ void SelectRange(unsigned flags) {
     } else if (flags & FromViewTop) {
         // The editor reports the top of the view as a display line; it is taken as a document
         // line as it stands, and folded lines above the caret cut the range short instead.
-        format.RangeFirst = SendEditor(sci::SCI_GETFIRSTVISIBLELINE, 0, 0);
+        format.RangeFirst = AskEditor(sci::SCI_GETFIRSTVISIBLELINE);
         format.RangeLast = format.CaretLine - 1;
         for (std::int64_t i = format.RangeLast; i >= format.RangeFirst; --i) {
             if (SendEditor(sci::SCI_GETLINEVISIBLE, static_cast<WPARAM>(i), 0) == 0) {
@@ -141,7 +152,7 @@ void ReformatLines(unsigned flags) {
         }
     }
     LoadLineContext(format.CaretLine);
-    format.CaretPos = SendEditor(sci::SCI_GETCURRENTPOS, 0, 0); // the edits above moved it
+    format.CaretPos = AskEditor(sci::SCI_GETCURRENTPOS); // the edits above moved it
     unsigned caretFlags = CaretLinePass;
     if ((flags & CaretLineCode) && format.CaretPos > line.IndentPos) caretFlags |= 2;
     if (flags & Reindent) caretFlags |= LineReindent;

@@ -305,11 +305,9 @@ TEST_F(ImpostorEditorTest, WhateverItAnswersTheWorkIsBounded) {
         EveryTriggerAnswering(answer);
 }
 
-// Known faults, kept off until they are fixed. Positions and lines from the editor are used in
-// arithmetic as they come: a caret at INT64_MIN + 1 overflows the position before a typed blank
-// (CaretPos - 2 in BlankFollowsKeyword), and a caret line of INT64_MIN overflows the last line
-// of the Enter range (CaretLine - 1 in SelectRange), which then runs over every 64-bit line.
-TEST_F(ImpostorEditorTest, DISABLED_AnswersAtTheLowestPositionsBoundTheWorkToo) {
+// A caret at INT64_MIN + 1 once overflowed the position before a typed blank, and a caret line of
+// INT64_MIN the last line of the Enter range, which then ran over every 64-bit line.
+TEST_F(ImpostorEditorTest, AnswersAtTheLowestPositionsBoundTheWorkToo) {
     for (const LRESULT answer : {LRESULT{INT64_MIN + 1}, LRESULT{INT64_MIN}})
         EveryTriggerAnswering(answer);
 }
