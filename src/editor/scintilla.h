@@ -189,10 +189,10 @@ struct Notification {
     std::int32_t listCompletionMethod;
 };
 
-static_assert(sizeof(void*) != 8 || (offsetof(Notification, position) == 24 &&
-                                     offsetof(Notification, modificationType) == 36 &&
-                                     offsetof(Notification, text) == 40 &&
-                                     offsetof(Notification, linesAdded) == 52),
+static_assert(sizeof(void*) != 8 ||
+                  (offsetof(Notification, position) == 24 &&
+                   offsetof(Notification, modificationType) == 36 &&
+                   offsetof(Notification, text) == 40 && offsetof(Notification, linesAdded) == 52),
               "notification record must match the host's 64-bit layout");
 static_assert(sizeof(void*) != 8 || (offsetof(TextToFind, chrgText) == 16), "search record layout");
 
