@@ -215,11 +215,12 @@ int LineOfOffset(const std::vector<SourceLine>& lines, int header, std::size_t o
 
 enum class SectionKind { Settings, Doc, Keys, Expect, Marks };
 
+// Only "--- NAME" starts a section: a line of dashes alone, or dashes run into other text, is a
+// line like any other (literal in a document, an error where the section expects something else).
 std::optional<SectionKind> SectionHeader(std::string_view line, int number) {
-    if (!line.starts_with("---")) return std::nullopt;
-    const std::string_view name = Trim(line.substr(3));
-    if (line.size() < 4 || line[3] != ' ' || name.empty())
-        throw ScenarioError(number, "a section header is '--- NAME'");
+    if (!line.starts_with("--- ")) return std::nullopt;
+    const std::string_view name = Trim(line.substr(4));
+    if (name.empty()) throw ScenarioError(number, "a section header is '--- NAME'");
     if (name == "settings") return SectionKind::Settings;
     if (name == "doc") return SectionKind::Doc;
     if (name == "keys") return SectionKind::Keys;
