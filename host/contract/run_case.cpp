@@ -175,6 +175,8 @@ CaseOutcome RunCase(const CaseRow& row) {
         return outcome;
     }
     EditorModel model;
+    // The cases were measured on a control without a lexer: no styles but 0.
+    model.SetHighlighting(false);
     Send(model, sci::SCI_SETUSETABS, settings->useTabs ? 1 : 0);
     Send(model, sci::SCI_SETTABWIDTH, settings->width);
     Send(model, sci::SCI_SETEOLMODE, settings->eol);

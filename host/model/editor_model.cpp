@@ -91,6 +91,7 @@ void EditorModel::Impl::FlushUpdateUI() {
 }
 
 void EditorModel::Impl::Restyle(std::int64_t firstLine, std::int64_t lastLine) {
+    if (!highlighting) return;
     std::string line;
     std::vector<unsigned char> styles;
     for (std::int64_t l = firstLine; l <= lastLine; ++l) {
@@ -296,6 +297,18 @@ void EditorModel::SetNotificationSink(NotificationSink sink) {
 
 LRESULT EditorModel::Message(UINT message, WPARAM wParam, LPARAM lParam) {
     return impl_->Dispatch(message, wParam, lParam);
+}
+
+void EditorModel::SetHighlighting(bool on) {
+    Impl& m = *impl_;
+    if (on == m.highlighting) return;
+    m.highlighting = on;
+    if (on) {
+        m.Restyle(0, m.doc.LineCount() - 1);
+    } else {
+        const std::vector<unsigned char> plain(static_cast<std::size_t>(m.doc.Length()), 0);
+        m.doc.SetStyles(0, plain.data(), m.doc.Length());
+    }
 }
 
 void EditorModel::FlushUpdateUI() {

@@ -61,6 +61,9 @@ public:
     void HideLines(std::int64_t first, std::int64_t last);
     void ShowAllLines();
     void SetViewLines(std::int64_t lines);
+    // The host IDE's highlighting, on from the start: each edit restyles the lines it touched.
+    // Off, the control is as bare as one without a lexer, and every style reads 0.
+    void SetHighlighting(bool on);
     // Sends the pending SCN_UPDATEUI, if any; for actions that arrive as messages (SCI_PASTE).
     void FlushUpdateUI();
 

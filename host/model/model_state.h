@@ -63,6 +63,7 @@ struct EditorModel::Impl {
 
     std::int64_t topLine = 0; // a display line
     std::int64_t viewLines = 40;
+    bool highlighting = true;
     std::string clipboard;
     LastFound lastFound;
     std::size_t savePoint = 0;

@@ -88,5 +88,24 @@ TEST_F(ModelTest, StylesFollowRandomEditsLineByLine) {
     }
 }
 
+// Without the IDE's highlighting the control is bare: every style is 0, also for what is typed
+// then; switched back on, the whole document is styled again.
+TEST_F(ModelTest, HighlightingSwitchedOffLeavesEveryStyleAtZero) {
+    Load("If a = 1 ; c\n");
+    const auto styles = [this] {
+        std::string out;
+        for (std::int64_t pos = 0; pos < model.Length(); ++pos)
+            out += static_cast<char>('0' + Send(sci::SCI_GETSTYLEAT, pos));
+        return out;
+    };
+    ASSERT_EQ(styles(), "2200000401110");
+    model.SetHighlighting(false);
+    EXPECT_EQ(styles(), "0000000000000");
+    SendText(sci::SCI_INSERTTEXT, 13, "EndIf");
+    EXPECT_EQ(styles(), "000000000000000000");
+    model.SetHighlighting(true);
+    EXPECT_EQ(styles(), "220000040111022222");
+}
+
 } // namespace
 } // namespace kavrel::host::testing
