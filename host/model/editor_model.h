@@ -50,7 +50,7 @@ public:
     void MoveRight();
     void MoveUp();
     void MoveDown();
-    void MoveHome();
+    void MoveHome(); // to the first non-blank; from there, to the line start
     void MoveEnd();
     void PlaceCaret(std::int64_t pos);                    // a click: caret there, nothing selected
     void Select(std::int64_t anchor, std::int64_t caret); // a drag from anchor to caret

@@ -128,9 +128,13 @@ void EditorModel::MoveDown() {
     MoveVertically(*impl_, 1);
 }
 
+// The control's Home key: to the first non-blank character of the line, or, from there, to the
+// line's start.
 void EditorModel::MoveHome() {
     Impl& m = *impl_;
-    m.SetEmptySelection(m.doc.LineStart(m.doc.LineFromPosition(m.caret)));
+    const std::int64_t line = m.doc.LineFromPosition(m.caret);
+    const std::int64_t firstNonBlank = m.LineIndentPosition(line);
+    m.SetEmptySelection(m.caret == firstNonBlank ? m.doc.LineStart(line) : firstNonBlank);
     m.EnsureCaretVisible();
     m.FlushUpdateUI();
 }
