@@ -137,7 +137,8 @@ Text ReplaceWithGroups(PatternHandle handle, const Text& subject, const Text& te
     Text reference[10];
     const int reportable = std::min(compiled->groups, CapturedGroups);
     for (int group = 1; group <= 9; ++group) {
-        reference[group] = "\\" + DecimalText(group);
+        reference[group] = Text(1, '\\');
+        reference[group] += DecimalText(group);
         refersToGroup[group] = FindInText(templ, reference[group]) != 0;
         if (refersToGroup[group] && group > reportable) return subject;
     }

@@ -106,9 +106,17 @@ bool IsAtom(LPCSTR name) {
     return Key(name) < 0x10000;
 }
 
+// "#N" for an atom given in place of a name. Built by appending: GCC 12 at -O3 warns falsely on
+// a literal + std::string here.
+std::string AtomName(LPCSTR name) {
+    std::string atom(1, '#');
+    atom += std::to_string(Key(name));
+    return atom;
+}
+
 std::string FoldedName(LPCSTR name) {
     if (name == nullptr) return {};
-    if (IsAtom(name)) return "#" + std::to_string(Key(name));
+    if (IsAtom(name)) return AtomName(name);
     std::string folded(name);
     for (char& c : folded)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
@@ -118,13 +126,13 @@ std::string FoldedName(LPCSTR name) {
 // A property's key: its name, or "#N" for an atom given in place of a name.
 std::string_view PropertyKey(LPCSTR name, std::string& atomName) {
     if (!IsAtom(name)) return name;
-    atomName = "#" + std::to_string(Key(name));
+    atomName = AtomName(name);
     return atomName;
 }
 
 std::string LoggedName(LPCSTR name) {
     if (name == nullptr) return {};
-    if (IsAtom(name)) return "#" + std::to_string(Key(name));
+    if (IsAtom(name)) return AtomName(name);
     return name;
 }
 
