@@ -43,18 +43,18 @@ std::vector<std::int64_t> RandomPositions(std::int64_t length, std::size_t count
     return positions;
 }
 
-// One character in and out again at a random place, as messages, with undo collection on (the
+// `inserted` in and out again at random places, as messages, with undo collection on (the
 // history is emptied now and then so that it does not grow without end).
-void BM_InsertDeleteAtRandomPlaces(benchmark::State& state) {
+void InsertDeleteAtRandomPlaces(benchmark::State& state, const char* inserted) {
     EditorModel model;
     Load(model, state.range(0));
     std::vector<std::int64_t> positions = RandomPositions(model.Length(), 4096);
-    const char x[] = "x";
     const char nothing[] = "";
     std::size_t i = 0;
     for (auto _ : state) {
         std::int64_t pos = positions[i++ & 4095];
-        model.Message(sci::SCI_INSERTTEXT, static_cast<WPARAM>(pos), reinterpret_cast<LPARAM>(x));
+        model.Message(sci::SCI_INSERTTEXT, static_cast<WPARAM>(pos),
+                      reinterpret_cast<LPARAM>(inserted));
         Send(model, sci::SCI_SETTARGETSTART, pos);
         Send(model, sci::SCI_SETTARGETEND, pos + 1);
         model.Message(sci::SCI_REPLACETARGET, static_cast<WPARAM>(-1),
@@ -63,26 +63,16 @@ void BM_InsertDeleteAtRandomPlaces(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
+
+// One character.
+void BM_InsertDeleteAtRandomPlaces(benchmark::State& state) {
+    InsertDeleteAtRandomPlaces(state, "x");
+}
 BENCHMARK(BM_InsertDeleteAtRandomPlaces)->Arg(10000)->Arg(100000);
 
-// A line break in and out: the line index gains and loses a line each time.
+// A line break: the line index gains and loses a line each time.
 void BM_InsertDeleteLineBreakAtRandomPlaces(benchmark::State& state) {
-    EditorModel model;
-    Load(model, state.range(0));
-    std::vector<std::int64_t> positions = RandomPositions(model.Length(), 4096);
-    const char eol[] = "\n";
-    const char nothing[] = "";
-    std::size_t i = 0;
-    for (auto _ : state) {
-        std::int64_t pos = positions[i++ & 4095];
-        model.Message(sci::SCI_INSERTTEXT, static_cast<WPARAM>(pos), reinterpret_cast<LPARAM>(eol));
-        Send(model, sci::SCI_SETTARGETSTART, pos);
-        Send(model, sci::SCI_SETTARGETEND, pos + 1);
-        model.Message(sci::SCI_REPLACETARGET, static_cast<WPARAM>(-1),
-                      reinterpret_cast<LPARAM>(nothing));
-        if ((i & 1023) == 0) Send(model, sci::SCI_EMPTYUNDOBUFFER, 0);
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+    InsertDeleteAtRandomPlaces(state, "\n");
 }
 BENCHMARK(BM_InsertDeleteLineBreakAtRandomPlaces)->Arg(10000)->Arg(100000);
 
