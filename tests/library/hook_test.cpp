@@ -194,14 +194,8 @@ LRESULT CALLBACK FailingEditorProc(HWND window, UINT message, WPARAM wParam, LPA
 
 TEST_F(HookTest, NothingCrossesTheHookAndTheChainsResultComesBack) {
     substitute::ResetAll();
-    WNDCLASSA failingClass{};
-    failingClass.lpfnWndProc = FailingEditorProc;
-    failingClass.lpszClassName = "FailingEditor";
-    ASSERT_NE(RegisterClassA(&failingClass), 0);
-    WNDCLASSA plainClass{};
-    plainClass.lpfnWndProc = PlainProc;
-    plainClass.lpszClassName = "Plain";
-    ASSERT_NE(RegisterClassA(&plainClass), 0);
+    ASSERT_NE(RegisterWindowClass("FailingEditor", FailingEditorProc), 0);
+    ASSERT_NE(RegisterWindowClass("Plain", PlainProc), 0);
     parent = Create("Plain");
     tool = Create("Plain");
     editorWindow = Create("FailingEditor", parent);

@@ -140,20 +140,21 @@ inline LRESULT CALLBACK PlainProc(HWND, UINT, WPARAM, LPARAM) {
     return 0;
 }
 
+inline ATOM RegisterWindowClass(const char* name, WNDPROC procedure) {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = procedure;
+    windowClass.lpszClassName = name;
+    return RegisterClassA(&windowClass);
+}
+
 // The library loaded, an editor under a parent window, and the companion tool's window.
 class LibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         substitute::ResetAll();
         fakeEditors.clear();
-        WNDCLASSA editorClass{};
-        editorClass.lpfnWndProc = FakeEditorProc;
-        editorClass.lpszClassName = "FakeEditor";
-        ASSERT_NE(RegisterClassA(&editorClass), 0);
-        WNDCLASSA plainClass{};
-        plainClass.lpfnWndProc = PlainProc;
-        plainClass.lpszClassName = "Plain";
-        ASSERT_NE(RegisterClassA(&plainClass), 0);
+        ASSERT_NE(RegisterWindowClass("FakeEditor", FakeEditorProc), 0);
+        ASSERT_NE(RegisterWindowClass("Plain", PlainProc), 0);
         OnProcessAttach();
         parent = Create("Plain");
         tool = Create("Plain");
