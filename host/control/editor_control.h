@@ -1,0 +1,83 @@
+// The host's editor: the real Scintilla control in a child window of the IDE's parent window,
+// driven the way a user drives it. On Linux the control is built headless behind a window of the
+// Win32 substitute; on Windows it is the control's own "Scintilla" window class. Everything above
+// this class (the IDE and tool stand-ins, the runners, the formatter) is the same on both.
+//
+// The control notifies the parent window with WM_NOTIFY as Scintilla does, so the library sees
+// its notifications through the hook exactly as in the IDE. SCN_UPDATEUI and SCN_STYLENEEDED come
+// only from Pump(), as on Windows they come only when the message loop runs dry; every user action
+// below ends with a Pump(), as the IDE returns to its message loop after each key.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/win32.h"
+
+namespace kavrel::host {
+
+struct IndicatorRun {
+    std::int64_t start;
+    std::int64_t end;
+    int value;
+};
+
+class EditorControl {
+public:
+    // A control of width × height pixels (the height decides SCI_LINESONSCREEN) as a child of
+    // parent with the given control id. Window() is null when it could not be created.
+    EditorControl(HWND parent, UINT_PTR id, int width = 800, int height = 600);
+    ~EditorControl(); // destroys the window
+    EditorControl(const EditorControl&) = delete;
+    EditorControl& operator=(const EditorControl&) = delete;
+
+    HWND Window() const;
+    // A message to the control's window, as any sender in the IDE's thread sends it.
+    LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+
+    // What the host's message loop does when it runs dry: posted idle work, paint, idle styling.
+    void Pump();
+
+    // User actions, each through the control's own path: typed characters through its character
+    // input (SCN_CHARADDED), keys through its key map, the paste as the IDE's paste command
+    // (SCI_PASTE sent to the window) after the clipboard took the text.
+    void TypeCharacter(std::string_view utf8Character); // one character, as a key press
+    void PressEnter();
+    void Backspace();
+    void Delete();
+    void MoveLeft();
+    void MoveRight();
+    void MoveUp();
+    void MoveDown();
+    void MoveHome();
+    void MoveEnd();
+    void PlaceCaret(std::int64_t pos);                    // a click: caret there, nothing selected
+    void Select(std::int64_t anchor, std::int64_t caret); // a drag from anchor to caret
+    void Paste(const std::string& text); // line ends converted to the document's mode
+    void Undo();
+    void Redo();
+    void ScrollTo(std::int64_t documentLine);
+    void HideLines(std::int64_t first, std::int64_t last);
+    void ShowAllLines();
+
+    // Reads for hosts and tests, through the control's messages.
+    std::string Text() const;
+    std::int64_t Length() const;
+    std::int64_t Caret() const;
+    std::int64_t Anchor() const;
+    std::vector<IndicatorRun> IndicatorRuns(int indicator) const;
+    std::int64_t LineCount() const;
+    std::int64_t FirstVisibleLine() const; // a display line, as SCI_GETFIRSTVISIBLELINE
+    std::int64_t ViewLines() const;        // SCI_LINESONSCREEN
+    int StyleAt(std::int64_t pos) const;
+
+    struct Impl; // per platform
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace kavrel::host
