@@ -3,6 +3,7 @@
 #include "editor/scintilla.h"
 #include "format/reformat.h"
 #include "highlight/highlight.h"
+#include "hook/notification_record.h"
 
 namespace kavrel {
 
@@ -21,6 +22,8 @@ constexpr char ToolProperty[] = "KAVREL_Tool";
 // carry other flags.
 constexpr int UserInsertion = sci::SC_MOD_INSERTTEXT | sci::SC_PERFORMED_USER;
 
+// Reads and writes: the binding (rebound by each served notification); InsertLines through the
+// paste.
 void HandleMessage(const CWPRETSTRUCT& message) {
     const auto number = static_cast<std::int32_t>(message.message);
     EditorBinding& binding = hook.Binding;
@@ -44,24 +47,28 @@ void HandleMessage(const CWPRETSTRUCT& message) {
 
 } // namespace
 
+// Reads and writes: Config (through the refresh), InsertPos, InsertLines; the binding is read by
+// what it calls.
 std::intptr_t OnEditorNotify(std::int64_t code, const void* notification) {
     RefreshSharedConfig();
     if (notification == nullptr) return 0;
-    const auto& n = *static_cast<const sci::Notification*>(notification);
     switch (code) {
         case sci::SCN_UPDATEUI: HighlightSelection(); break;
-        case sci::SCN_CHARADDED: OnCharAdded(n.ch); break;
-        case sci::SCN_MODIFIED:
+        case sci::SCN_CHARADDED: OnCharAdded(ReadNotificationFields(code, notification).ch); break;
+        case sci::SCN_MODIFIED: {
+            const NotificationFields n = ReadNotificationFields(code, notification);
             if ((n.modificationType & UserInsertion) == UserInsertion) {
                 hook.InsertPos = n.position;
                 hook.InsertLines = n.linesAdded;
             }
             break;
+        }
         default: break;
     }
     return 0;
 }
 
+// Reads: InsertPos, InsertLines (and the binding, through the reformat).
 std::intptr_t OnPasteDone() {
     // A paste within one line, or ending in its only line break, is left alone.
     if (hook.InsertLines > 1) {

@@ -18,7 +18,7 @@ bool BindingIsEmpty() {
 }
 
 TEST_F(HookTest, OtherHookCodesArePassedOnUntouched) {
-    sci::Notification n{};
+    sci::Notification32 n{};
     n.nmhdr.hwndFrom = editorWindow;
     n.nmhdr.code = sci::SCN_UPDATEUI;
     CWPRETSTRUCT message{0, reinterpret_cast<LPARAM>(&n), 0, WM_NOTIFY, parent};
