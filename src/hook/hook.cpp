@@ -1,6 +1,7 @@
 #include "hook/hook.h"
 
 #include "editor/scintilla.h"
+#include "format/flags.h"
 #include "format/reformat.h"
 #include "highlight/highlight.h"
 #include "hook/notification_record.h"
@@ -72,8 +73,8 @@ std::intptr_t OnEditorNotify(std::int64_t code, const void* notification) {
 std::intptr_t OnPasteDone() {
     // A paste within one line, or ending in its only line break, is left alone.
     if (hook.InsertLines > 1) {
-        SelectRange(5);
-        ReformatLines(11);
+        SelectRange(PasteSelectFlags);
+        ReformatLines(PasteReformatFlags);
     }
     return 0;
 }
