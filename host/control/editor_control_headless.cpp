@@ -27,6 +27,7 @@ namespace {
 
 constexpr char ControlClassName[] = "Scintilla";
 constexpr UINT WmCommand = 0x0111;
+constexpr UINT SciChooseCaretX = 2399;
 
 // The control's record is what the library reads as the current generation's.
 static_assert(
@@ -224,6 +225,8 @@ void EditorControl::PlaceCaret(std::int64_t pos) {
 
 void EditorControl::Select(std::int64_t anchor, std::int64_t caret) {
     Send(sci::SCI_SETSEL, static_cast<WPARAM>(anchor), static_cast<LPARAM>(caret));
+    // The mouse leaves the caret where it points: Up and Down keep that column.
+    Send(SciChooseCaretX);
     Pump();
 }
 
