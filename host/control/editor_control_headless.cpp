@@ -85,6 +85,10 @@ struct EditorControl::Impl {
         full.chrg.cpMin = find->chrg.cpMin;
         full.chrg.cpMax = find->chrg.cpMax;
         full.lpstrText = find->lpstrText;
+        // The control writes chrgText only when it finds something; what it leaves must come back
+        // as the sender wrote it.
+        full.chrgText.cpMin = find->chrgText.cpMin;
+        full.chrgText.cpMax = find->chrgText.cpMax;
         const LRESULT found =
             control.Message(static_cast<unsigned>(Scintilla::Message::FindTextFull), flags,
                             reinterpret_cast<LPARAM>(&full));
