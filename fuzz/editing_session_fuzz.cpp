@@ -98,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string document = data.ConsumeRandomLengthString(2000);
 
     Session session(settings, document);
+    session.Start(0, 0);
     HHOOK watcher = SetWindowsHookExA(WH_CALLWNDPROCRET, WatchHook, nullptr, GetCurrentThreadId());
     watch = Watch{};
     watch.session = &session;
