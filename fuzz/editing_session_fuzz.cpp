@@ -1,6 +1,7 @@
 // Editing sessions through the real hook entry: a document of any bytes and a run of user actions.
 // After every action: the work it took stays bounded, a reformat changed nothing but blanks (apart
-// from the comment texts Enter may insert), and one undo brings back the text the reformat saw.
+// from the comment texts Enter may insert), and one undo brings back the text the reformat saw (or,
+// after Enter over a selection, the text before the key).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -105,6 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     auto& model = session.Control();
 
     for (int step = 0; step < 64 && data.remaining_bytes() > 0; ++step) {
+        // Enter over a selection is one undo step of the control's together with whatever its
+        // notifications did (the reformat too): its undo goes back to before the key.
+        const bool selected = model.Anchor() != model.Caret();
+        const std::string beforeAction = selected ? model.Text() : std::string();
         watch.messages = 0;
         watch.beforeReformat.reset();
         const int action = data.ConsumeIntegralInRange<int>(0, 16);
@@ -180,7 +185,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             Fail("a reformat changed more than blanks", before, after);
         watch.session = nullptr; // undo and redo are the checks' own, not the user's
         model.Undo();
-        if (model.Text() != before) Fail("one undo did not restore the text", before, model.Text());
+        const std::string& undone = enter && selected ? beforeAction : before;
+        if (model.Text() != undone) Fail("one undo did not restore the text", undone, model.Text());
         model.Redo();
         if (model.Text() != after)
             Fail("redo did not bring the reformat back", after, model.Text());
