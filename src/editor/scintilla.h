@@ -126,6 +126,7 @@ constexpr int SC_EOL_LF = 2;
 constexpr int INDIC_ROUNDBOX = 7;
 
 // Notifications.
+constexpr UINT SCN_STYLENEEDED = 2000;
 constexpr UINT SCN_CHARADDED = 2001;
 constexpr UINT SCN_UPDATEUI = 2007;
 constexpr UINT SCN_MODIFIED = 2008;

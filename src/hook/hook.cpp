@@ -32,6 +32,19 @@ public:
     OpenCall& operator=(const OpenCall&) = delete;
 };
 
+// The control asks for styling from inside its paint, and the host's styling there comes back as
+// changes that touch no text (styles, fold levels, line states). Restyling the editor then frees
+// drawing resources that the paint goes on to use (Scintilla 5 crashes on them), so the
+// configuration waits for the next notification: SCN_PAINTED ends every paint.
+bool MayComeFromInsidePaint(std::int64_t code, const void* notification) {
+    constexpr int textChange = sci::SC_MOD_INSERTTEXT | sci::SC_MOD_DELETETEXT |
+                               sci::SC_MOD_BEFOREINSERT | sci::SC_MOD_BEFOREDELETE |
+                               sci::SC_MOD_INSERTCHECK;
+    if (code == sci::SCN_STYLENEEDED) return true;
+    return code == sci::SCN_MODIFIED && notification != nullptr &&
+           (ReadNotificationFields(code, notification).modificationType & textChange) == 0;
+}
+
 // What a served editor's notification does beyond the configuration refresh.
 // Writes: InsertPos, InsertLines (an insertion); the binding is read by what it calls.
 void DispatchNotification(std::int64_t code, const void* notification) {
@@ -94,7 +107,7 @@ void HandleMessage(const CWPRETSTRUCT& message) {
 // Reads and writes: Config and the editor's stamp (through the refresh), InsertPos, InsertLines;
 // the binding is read by what it calls.
 std::intptr_t OnEditorNotify(std::int64_t code, const void* notification) {
-    RefreshSharedConfig();
+    if (!MayComeFromInsidePaint(code, notification)) RefreshSharedConfig();
     if (notification != nullptr) DispatchNotification(code, notification);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "hook_fixture.h"
@@ -193,8 +194,48 @@ TEST_F(SharedConfigTest, EveryServedNotificationRefreshesFirst) {
     Publish(1, 0, 0x55);
     SetStamp(parent, 1);
     StartLog();
-    Notify(editorWindow, parent, sci::SCN_MODIFIED);
+    Insertion(editorWindow, parent, 0, 0);
     ExpectStyledWith(editorWindow, 0x55);
+}
+
+// Except what the control may send from inside its paint, where restyling frees what the paint
+// still uses: the styling request and the changes that touch no text, which the host's styling
+// makes. The paint ends with SCN_PAINTED, which brings the new settings.
+TEST_F(SharedConfigTest, NotificationsFromInsideThePaintLeaveTheRefreshToTheNextOne) {
+    constexpr UINT painted = 2013;
+    constexpr std::int32_t changeStyle = 0x4;
+    constexpr std::int32_t changeFold = 0x8;
+    constexpr std::int32_t changeLineState = 0x8000;
+    struct Case {
+        const char* name;
+        UINT code;
+        std::int32_t modificationType;
+        bool refreshes;
+    } const cases[] = {
+        {"a styling request", sci::SCN_STYLENEEDED, 0, false},
+        {"styles set", sci::SCN_MODIFIED, changeStyle | sci::SC_PERFORMED_USER, false},
+        {"fold levels set", sci::SCN_MODIFIED, changeFold, false},
+        {"a line state set", sci::SCN_MODIFIED, changeLineState, false},
+        {"the end of the paint", painted, 0, true},
+        {"a deletion announced", sci::SCN_MODIFIED,
+         sci::SC_MOD_BEFOREDELETE | sci::SC_PERFORMED_USER, true},
+        {"an undone insertion", sci::SCN_MODIFIED, sci::SC_MOD_DELETETEXT | sci::SC_PERFORMED_UNDO,
+         true},
+    };
+    std::int64_t stamp = 0;
+    for (const Case& c : cases) {
+        const std::int64_t before = StampOf(editorWindow);
+        ++stamp;
+        Publish(stamp, 0, 0x55 + stamp);
+        SetStamp(parent, stamp);
+        StartLog();
+        Notify(editorWindow, parent, c.code, 0, c.modificationType);
+        std::size_t styling = 0;
+        for (const auto& call : StylingTo(editorWindow))
+            styling += std::count(StylingMessages.begin(), StylingMessages.end(), call.message);
+        EXPECT_EQ(styling, c.refreshes ? StylingMessages.size() : 0u) << c.name;
+        EXPECT_EQ(StampOf(editorWindow), c.refreshes ? stamp : before) << c.name;
+    }
 }
 
 } // namespace
