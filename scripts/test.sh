@@ -21,7 +21,7 @@ fi
 
 echo "running the tests"
 status=0
-ctest --test-dir build --output-on-failure -j"$jobs" >>"$log" 2>&1 || status=$?
+ctest --test-dir build --output-on-failure -j"$jobs" >>"$log" 2>&1 || status=1
 # The summary line, and on a failure ctest's list of the failed tests.
 grep -E '^[0-9]+% tests passed' "$log" || echo "ctest gave no summary (exit $status)"
 if ((status != 0)); then
