@@ -5,16 +5,6 @@ namespace kavrel {
 
 namespace {
 
-std::int64_t Ask(UINT message, std::int64_t wParam, std::int64_t lParam = 0) {
-    return static_cast<std::int64_t>(
-        SendEditor(message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)));
-}
-
-// The editor gives a byte as a signed char; compare it as the byte it is.
-unsigned char ByteAt(std::int64_t pos) {
-    return static_cast<unsigned char>(Ask(sci::SCI_GETCHARAT, pos));
-}
-
 bool IsAsciiLetter(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -61,11 +51,11 @@ void ComputeContinuation() {
     std::int64_t depth = 0;
     bool alignHere = false;
     for (std::int64_t p = ctx.LineEnd; p >= ctx.IndentPos; --p) {
-        const unsigned char c = ByteAt(p);
+        const unsigned char c = EditorByteAt(p);
         if (c == '"' || c == '\'') {
             // Nothing inside a string or character constant counts.
             do --p;
-            while (p > ctx.IndentPos && ByteAt(p) != c);
+            while (p > ctx.IndentPos && EditorByteAt(p) != c);
         } else if (c == '(') {
             ++depth;
             alignHere = depth > 0; // still open at the end of the line

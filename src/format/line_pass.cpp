@@ -2,27 +2,20 @@
 // to the spacing normaliser, then the line is counted, aligned and indented, the caret is put
 // back and trailing blanks go. Positions still needed after an edit are shifted by its delta.
 #include "editor/editor_layer.h"
+#include "format/flags.h"
 #include "format/format_state.h"
 
 namespace kavrel {
 namespace {
 
-enum LinePassFlags : unsigned {
-    CaretLinePass = 1,
-    NormaliseSegments = 2,
-    TrimTrailing = 4,
-    Reindent = 8,
-};
-
-char ByteAt(std::int64_t pos) {
-    return static_cast<char>(SendEditor(sci::SCI_GETCHARAT, static_cast<WPARAM>(pos), 0));
-}
+using namespace line_flags;
 
 // True when the quote at closingPos is escaped: an odd run of backslashes stands right before it,
 // inside the literal that opens at openPos.
 bool IsEscapedQuote(std::int64_t openPos, std::int64_t closingPos) {
     std::int64_t backslashes = 0;
-    for (std::int64_t p = closingPos - 1; p > openPos && ByteAt(p) == '\\'; --p) ++backslashes;
+    for (std::int64_t p = closingPos - 1; p > openPos && EditorByteAt(p) == '\\'; --p)
+        ++backslashes;
     return backslashes % 2 == 1;
 }
 
@@ -33,7 +26,7 @@ bool FindClosingQuote(char quote, std::int64_t openPos) {
     const Text pattern(1, quote);
     const std::int64_t lineEnd = editorLayer.Line.LineEnd;
     const bool escapes =
-        quote == '"' && openPos > editorLayer.Line.LineStart && ByteAt(openPos - 1) == '~';
+        quote == '"' && openPos > editorLayer.Line.LineStart && EditorByteAt(openPos - 1) == '~';
     std::int64_t from = openPos + 1;
     while (FindPattern(pattern, from, lineEnd)) {
         const std::int64_t quotePos = FoundRange().start;
@@ -49,7 +42,7 @@ void PassSegments(unsigned flags) {
     for (;;) {
         if (!FindPattern("[^\"';]*", format.SegmentStart, line.LineEnd)) return;
         const std::int64_t stop = FoundRange().end;
-        const char stopChar = ByteAt(stop);
+        const auto stopChar = EditorByteAt(stop);
         // The ";" that opens a comment ends the segment before it and belongs to it.
         if (stopChar == ';') SetFoundRange(FoundRange().start, stop + 1);
         format.LineText = GetRangeText(Ignore, Ignore);

@@ -44,7 +44,7 @@ TEST_F(ModelTest, StylesFollowRandomEditsLineByLine) {
     const std::string pieces[] = {"If", "\"", ";", "\n", "\r\n", "x", " ", "'", "EndIf", "\r"};
     std::mt19937 random(5);
     Load("If a\nWhile b ; c\n");
-    onNotify = [this](sci::Notification& n) {
+    onNotify = [this](sci::Notification32& n) {
         if (n.nmhdr.code != sci::SCN_MODIFIED || !(n.modificationType & sci::SC_MOD_INSERTTEXT)) {
             return;
         }

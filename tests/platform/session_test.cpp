@@ -29,7 +29,7 @@ std::vector<std::pair<HWND, UINT>> editorMessages;
 LRESULT CALLBACK WatchingHook(int code, WPARAM wParam, LPARAM lParam) {
     const auto& record = *reinterpret_cast<const CWPRETSTRUCT*>(lParam);
     if (record.message == WM_NOTIFY) {
-        const auto& n = *reinterpret_cast<const sci::Notification*>(record.lParam);
+        const auto& n = *reinterpret_cast<const sci::Notification32*>(record.lParam);
         notifications.push_back({record.hwnd, record.wParam, n.nmhdr, n.ch, n.modificationType,
                                  current->Model().Text()});
     } else if (current != nullptr && record.hwnd == current->EditorWindow()) {

@@ -271,7 +271,7 @@ protected:
     }
 
     void Notify(UINT code, int ch, int modificationType = 0, int linesAdded = 0) {
-        sci::Notification n{};
+        sci::Notification32 n{};
         n.nmhdr.hwndFrom = impostor;
         n.nmhdr.code = code;
         n.ch = ch;
