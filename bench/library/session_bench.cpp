@@ -39,7 +39,7 @@ SessionSettings ServedWithColour() {
 void BM_ServedNotificationWithNothingChanged(benchmark::State& state) {
     Session session(ServedWithColour(), LargeDocument());
     session.Model().Select(0, 5);
-    sci::Notification update{};
+    sci::Notification32 update{};
     update.nmhdr.hwndFrom = session.EditorWindow();
     update.nmhdr.code = sci::SCN_UPDATEUI;
     CWPRETSTRUCT message{0, reinterpret_cast<LPARAM>(&update), 0, WM_NOTIFY,
