@@ -39,8 +39,8 @@ void DeleteFolderContents(const std::string& folder) {
 IdeStandIn::IdeStandIn() {
     RegisterOnce(MainClass);
     RegisterOnce(PanelClass);
-    main_ = CreateWindowExA(0, MainClass, "PureBasic stand-in", WS_OVERLAPPEDWINDOW, 0, 0, 900,
-                            700, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    main_ = CreateWindowExA(0, MainClass, "PureBasic stand-in", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700,
+                            nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
 IdeStandIn::~IdeStandIn() {
@@ -155,7 +155,8 @@ std::string ReadText(const std::string& path) {
     std::string text;
     char buffer[4096];
     DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        text.append(buffer, got);
     CloseHandle(file);
     return text;
 }

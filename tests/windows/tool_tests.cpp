@@ -2,6 +2,7 @@
 // Scintilla editors: the IDE stand-in is this program. One tool run per case; each ends it.
 #include <string>
 
+#include "editor/scintilla.h"
 #include "test_harness.h"
 #include "tool_session.h"
 
@@ -32,7 +33,7 @@ std::size_t Count(const std::string& text, const std::string& part) {
 
 // Typing "," after "Foo(a " gives "Foo(a, " when the library serves the editor.
 bool TypingIsFormatted(kavrel::host::EditorControl& editor) {
-    editor.Send(kavrel::sci::SCI_SETTEXT, 0, reinterpret_cast<LPARAM>("Foo(a "));
+    editor.Send(sci::SCI_SETTEXT, 0, reinterpret_cast<LPARAM>("Foo(a "));
     editor.PlaceCaret(6);
     editor.TypeCharacter(",");
     return editor.Text() == "Foo(a, ";
@@ -47,8 +48,8 @@ std::string Status(const std::string& folder) {
 }
 
 // Ends the tool as the user would, and checks that it went.
-void StopTool(ChildProcess& tool) {
-    ChildProcess stop(Quoted(ToolPath()) + " --stop");
+void StopTool(ChildProcess& tool, const std::string& folder) {
+    ChildProcess stop(Quoted(ToolPath()) + " --stop", folder + "\\stop.txt");
     CHECK(stop.WaitForExit(10000).has_value());
     CHECK(tool.WaitForExit(5000).has_value());
 }
@@ -65,9 +66,8 @@ WINDOWS_TEST(TheToolServesEveryTabOfTheIdeNowAndLater) {
     CHECK(tool.Started());
 
     // The hook reaches this thread at its next message round trip, which the pumping gives it.
-    bool served =
-        PumpUntil([&] { return ServedAndStyled(ide.Editor(0)) && ServedAndStyled(ide.Editor(1)); },
-                  10000);
+    bool served = PumpUntil(
+        [&] { return ServedAndStyled(ide.Editor(0)) && ServedAndStyled(ide.Editor(1)); }, 10000);
     CHECK(served);
     if (!served) return;
     CHECK(TypingIsFormatted(ide.Editor(0)));
@@ -87,11 +87,12 @@ WINDOWS_TEST(TheToolServesEveryTabOfTheIdeNowAndLater) {
     CHECK(Contains(status, "hook: installed"));
     CHECK(Contains(status, "loaded in the IDE: yes"));
 
-    // Closing a tab destroys a served parent, and the library tells the tool: it keeps serving
-    // the others.
+    // Closing a tab destroys a served parent; the library tells the tool when it is the parent
+    // it serves at the moment, the one of the last editor used. The tool keeps serving the others.
+    CHECK(TypingIsFormatted(ide.Editor(1)));
     ide.CloseTab(1);
-    PumpUntil([&] { return Contains(ReadText(folder + "\\kavrel-tool.log"), "was destroyed"); },
-              3000);
+    CHECK(PumpUntil(
+        [&] { return Contains(ReadText(folder + "\\kavrel-tool.log"), "was destroyed"); }, 3000));
     CHECK(tool.Running());
     CHECK(TypingIsFormatted(ide.Editor(0)));
     CHECK(TypingIsFormatted(ide.Editor(1)));
@@ -127,7 +128,8 @@ WINDOWS_TEST(TheToolServesEveryTabOfTheIdeNowAndLater) {
                    "line 1: HighlightColour must be $BBGGRR or RGB(r, g, b)"));
     CHECK(tool.Running());
 
-    StopTool(tool);
+    StopTool(tool, folder);
+    CHECK(Contains(ReadText(folder + "\\stop.txt"), "stopped 1 kavrel-tool instance"));
 }
 
 // The IDE stand-in runs in a process of its own here, so that it can end while the tool runs.
