@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Windows half of the test run: cross-builds kavrel.dll, the scenario runner and the Windows
-# test programs, checks the DLL's export and import tables, then runs under Wine, headless, in a
-# prefix made for this run: the Windows test programs, every scenario file with the real DLL, and
-# the behaviour scenarios with an inert DLL of the same name, which must fail them. Any failure
-# stops the run with a non-zero exit.
+# test programs, checks the DLL's export and import tables, makes the package (kept at
+# BUILD_DIR/kavrel-VERSION-win64.zip), then runs under Wine, headless, in a prefix made for this
+# run: the Windows test programs (among them the companion tool's, across processes), every
+# scenario file with the real DLL, and the behaviour scenarios with an inert DLL of the same name,
+# which must fail them. Any failure stops the run with a non-zero exit.
 # Usage: windows/test-under-wine.sh [BUILD_DIR]   (default: build-windows in the repository)
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -13,6 +14,9 @@ cd "$repo"
 scripts/install-deps.sh --windows
 bin="$(windows/build.sh "$build_dir" | tail -n1)"
 windows/check-exports.sh "$bin/kavrel.dll"
+windows/check-exports.sh --program --gui "$bin/kavrel-tool.exe"
+package="$(windows/package.sh "$build_dir" | tail -n1)"
+echo "ok package $(basename "$package"): $(unzip -Z1 "$package" | tr '\n' ' ')"
 # The check itself must be able to fail.
 if windows/check-exports.sh "$bin/inert/leaky-exports.dll" 2>/dev/null; then
   echo "FAIL check-exports accepts a DLL with two exports and runtime DLLs among its imports" >&2

@@ -142,9 +142,11 @@ WINDOWS_TEST(TheToolEndsWithTheIde) {
     CHECK(ideExit.has_value() && *ideExit == 0);
     DWORD toolId = static_cast<DWORD>(std::strtoul(ReadText(pidFile).c_str(), nullptr, 10));
     CHECK(toolId != 0);
-    HANDLE toolProcess = OpenProcess(SYNCHRONIZE, FALSE, toolId);
+    HANDLE toolProcess = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, toolId);
     if (toolProcess != nullptr) {
-        CHECK(WaitForSingleObject(toolProcess, 5000) == WAIT_OBJECT_0);
+        bool ended = WaitForSingleObject(toolProcess, 5000) == WAIT_OBJECT_0;
+        CHECK(ended);
+        if (!ended) TerminateProcess(toolProcess, 99); // or the run would wait for it for ever
         CloseHandle(toolProcess);
     }
     CHECK(Contains(ReadText(folder + "\\kavrel-tool.log"), "ended; kavrel-tool ends"));
