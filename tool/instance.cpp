@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <set>
 
 #include "ide.h"
@@ -26,7 +27,20 @@ constexpr ULONG_PTR StatusReplyTag = 0x4B415652; // "KAVR"
 
 // How often the editors are looked for again, in case an event was missed or an editor moved to
 // another parent, and the settings file is compared with what was published.
-constexpr DWORD RescanMilliseconds = 1000;
+// KAVREL_TOOL_RESCAN_MS overrides it, so that a test can leave new editors to the events alone.
+constexpr DWORD DefaultRescanMilliseconds = 1000;
+constexpr DWORD SettingsCheckMilliseconds = 1000;
+
+DWORD RescanMilliseconds() {
+    static DWORD interval = [] {
+        char value[16] = {};
+        DWORD length = GetEnvironmentVariableA("KAVREL_TOOL_RESCAN_MS", value, sizeof value);
+        unsigned long parsed =
+            length > 0 && length < sizeof value ? std::strtoul(value, nullptr, 10) : 0;
+        return parsed >= 10 ? static_cast<DWORD>(parsed) : DefaultRescanMilliseconds;
+    }();
+    return interval;
+}
 constexpr std::size_t SettingsFileLimit = 64 * 1024;
 constexpr std::size_t DllFileLimit = 64 * 1024 * 1024;
 
@@ -181,8 +195,9 @@ bool Instance::Start() {
 
     // New source tabs: window creation and re-parenting in the IDE's process. Out of context, so
     // the events come to this thread through its message queue. Not per thread: some systems
-    // refuse a thread filter for out-of-context events.
-    constexpr DWORD flags = WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS;
+    // refuse a thread filter for out-of-context events. No WINEVENT_SKIPOWNPROCESS either: with
+    // a process filter it is not needed, and Wine then delivers nothing.
+    constexpr DWORD flags = WINEVENT_OUTOFCONTEXT;
     createEvents_ = SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_CREATE, nullptr, OnWinEvent,
                                     ide_.processId, 0, flags);
     parentEvents_ = SetWinEventHook(EVENT_OBJECT_PARENTCHANGE, EVENT_OBJECT_PARENTCHANGE, nullptr,
@@ -197,12 +212,12 @@ bool Instance::Start() {
 }
 
 void Instance::Run() {
-    ULONGLONG lastScan = GetTickCount64();
+    ULONGLONG lastScan = GetTickCount64(), lastSettingsCheck = lastScan;
     while (running_) {
         HANDLE handles[2] = {process_, settingsChanges_};
         DWORD count = settingsChanges_ != nullptr ? 2 : 1;
-        DWORD woken =
-            MsgWaitForMultipleObjects(count, handles, FALSE, RescanMilliseconds, QS_ALLINPUT);
+        DWORD woken = MsgWaitForMultipleObjects(count, handles, FALSE, SettingsCheckMilliseconds,
+                                                QS_ALLINPUT);
         if (woken == WAIT_OBJECT_0) {
             Log("the IDE process " + std::to_string(ide_.processId) + " ended; kavrel-tool ends");
             break;
@@ -216,10 +231,15 @@ void Instance::Run() {
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }
-        if (woken == WAIT_FAILED) Sleep(RescanMilliseconds); // never spin
-        if (GetTickCount64() - lastScan >= RescanMilliseconds) {
-            lastScan = GetTickCount64();
+        if (woken == WAIT_FAILED) Sleep(SettingsCheckMilliseconds); // never spin
+        ULONGLONG now = GetTickCount64();
+        if (now - lastScan >= RescanMilliseconds()) {
+            lastScan = now;
             Rescan();
+        }
+        // Change notifications can be lost (network folders, some editors' ways of saving).
+        if (now - lastSettingsCheck >= SettingsCheckMilliseconds) {
+            lastSettingsCheck = now;
             CheckSettings();
         }
     }
@@ -274,7 +294,9 @@ void CALLBACK Instance::OnWinEvent(HWINEVENTHOOK, DWORD, HWND window, LONG objec
     Instance* self = current_;
     if (self == nullptr || window == nullptr || object != OBJID_WINDOW || child != CHILDID_SELF)
         return;
-    if (IsEditorOf(window, self->ide_)) self->ServeEditor(window);
+    if (!IsEditorOf(window, self->ide_)) return;
+    if (self->editors_.count(window) == 0) Log("a new editor: serving it");
+    self->ServeEditor(window);
 }
 
 void Instance::Rescan() {

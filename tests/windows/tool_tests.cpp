@@ -62,7 +62,10 @@ WINDOWS_TEST(TheToolServesEveryTabOfTheIdeNowAndLater) {
     ide.OpenTab();
     ide.OpenTab();
     SetToolEnvironment(ide.MainWindow(), folder);
+    // No periodic re-scan in this run: a new tab must be found by the window events alone.
+    SetEnvironmentVariableA("KAVREL_TOOL_RESCAN_MS", "600000");
     ChildProcess tool(Quoted(ToolPath()));
+    SetEnvironmentVariableA("KAVREL_TOOL_RESCAN_MS", nullptr);
     CHECK(tool.Started());
 
     // The hook reaches this thread at its next message round trip, which the pumping gives it.
@@ -89,10 +92,11 @@ WINDOWS_TEST(TheToolServesEveryTabOfTheIdeNowAndLater) {
 
     // Closing a tab destroys a served parent; the library tells the tool when it is the parent
     // it serves at the moment, the one of the last editor used. The tool keeps serving the others.
+    const std::string log = folder + "\\kavrel-tool.log";
     CHECK(TypingIsFormatted(ide.Editor(1)));
+    std::size_t closes = Count(ReadText(log), "was destroyed");
     ide.CloseTab(1);
-    CHECK(PumpUntil(
-        [&] { return Contains(ReadText(folder + "\\kavrel-tool.log"), "was destroyed"); }, 3000));
+    CHECK(PumpUntil([&] { return Count(ReadText(log), "was destroyed") > closes; }, 3000));
     CHECK(tool.Running());
     CHECK(TypingIsFormatted(ide.Editor(0)));
     CHECK(TypingIsFormatted(ide.Editor(1)));
@@ -102,7 +106,7 @@ WINDOWS_TEST(TheToolServesEveryTabOfTheIdeNowAndLater) {
     ChildProcess second(Quoted(ToolPath()));
     std::optional<DWORD> secondExit = second.WaitForExit(10000);
     CHECK(secondExit.has_value() && *secondExit == 0);
-    CHECK(Contains(ReadText(folder + "\\kavrel-tool.log"), "this second start ends"));
+    CHECK(Contains(ReadText(log), "this second start ends"));
     CHECK_EQ(Count(Status(folder), "serves the IDE process"), 1);
     CHECK(TypingIsFormatted(ide.Editor(0)));
 
@@ -124,12 +128,32 @@ WINDOWS_TEST(TheToolServesEveryTabOfTheIdeNowAndLater) {
     CHECK(PumpUntil([&] { return ParentStamp(ide.Editor(0)) > before; }, 5000));
     Nudge(ide.Editor(0));
     CHECK_EQ(IndicatorColour(ide.Editor(0)), DefaultColour);
-    CHECK(Contains(ReadText(folder + "\\kavrel-tool.log"),
-                   "line 1: HighlightColour must be $BBGGRR or RGB(r, g, b)"));
+    CHECK(Contains(ReadText(log), "line 1: HighlightColour must be $BBGGRR or RGB(r, g, b)"));
     CHECK(tool.Running());
 
     StopTool(tool, folder);
     CHECK(Contains(ReadText(folder + "\\stop.txt"), "stopped 1 kavrel-tool instance"));
+}
+
+// The periodic re-scan repairs what no event announces: an editor moved to another parent is
+// served there, the new parent getting the tool and the stamp.
+WINDOWS_TEST(AnEditorMovedToAnotherParentIsServedThere) {
+    std::string folder = MakeTestFolder("reparent");
+    IdeStandIn ide;
+    kavrel::host::EditorControl& editor = ide.OpenTab();
+    SetToolEnvironment(ide.MainWindow(), folder);
+    ChildProcess tool(Quoted(ToolPath()));
+    CHECK(PumpUntil([&] { return ServedAndStyled(editor); }, 10000));
+
+    HWND moved = CreateWindowExA(0, "KavrelIdePanel", "", WS_CHILD, 0, 0, 880, 660,
+                                 ide.MainWindow(), nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND panel = SetParent(editor.Window(), moved);
+    CHECK(PumpUntil([&] { return ServedAndStyled(editor); }, 5000));
+    CHECK(GetPropA(moved, "KAVREL_Tool") == GetPropA(panel, "KAVREL_Tool"));
+    CHECK(TypingIsFormatted(editor));
+    SetParent(editor.Window(), panel);
+    DestroyWindow(moved);
+    StopTool(tool, folder);
 }
 
 // The IDE stand-in runs in a process of its own here, so that it can end while the tool runs.
