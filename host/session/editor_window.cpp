@@ -33,7 +33,7 @@ HWND CreateEditorWindow(HWND parent, UINT_PTR id, EditorModel& model) {
                                   reinterpret_cast<HMENU>(id), ProgramInstance(), nullptr);
     if (window == nullptr) return nullptr;
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&model));
-    model.SetNotificationSink([window, parent, id](sci::Notification& notification) {
+    model.SetNotificationSink([window, parent, id](sci::Notification32& notification) {
         notification.nmhdr.hwndFrom = window;
         notification.nmhdr.idFrom = id;
         SendMessageA(parent, WM_NOTIFY, id, reinterpret_cast<LPARAM>(&notification));

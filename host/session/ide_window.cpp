@@ -34,7 +34,7 @@ LRESULT CALLBACK IdeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     const auto* options =
         reinterpret_cast<const IdeWindowOptions*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (message == WM_NOTIFY && options != nullptr && lParam != 0) {
-        const auto& notification = *reinterpret_cast<const sci::Notification*>(lParam);
+        const auto& notification = *reinterpret_cast<const sci::Notification32*>(lParam);
         if (options->hostIndent && notification.nmhdr.code == sci::SCN_CHARADDED &&
             IsLastLineEndCharacter(notification.nmhdr.hwndFrom, notification.ch))
             IndentNewLine(notification.nmhdr.hwndFrom);
