@@ -33,8 +33,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 std::string UsageText() {
     return "kavrel-tool: loads kavrel into the PureBasic IDE.\n"
            "\n"
-           "Register it once in the IDE (Tools > Configure tools) with the trigger\n"
-           "\"Editor startup\" and no arguments; the IDE then starts it by itself.\n"
+           "Register it once in the IDE (Tools > Configure Tools) with the trigger\n"
+           "\"Editor Startup\" and no arguments; the IDE then starts it by itself.\n"
            "\n"
            "  kavrel-tool --settings   open the settings file (kavrel.ini beside the IDE's)\n"
            "  kavrel-tool --status     show what the running tool serves\n"

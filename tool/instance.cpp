@@ -413,8 +413,8 @@ int Serve() {
     std::optional<Ide> ide = IdeFromEnvironment(why);
     if (!ide) {
         Tell("kavrel-tool is started by the PureBasic IDE, not by hand (" + why +
-             ").\n\nRegister it once in the IDE: Tools > Configure tools > New, with this "
-             "program as the command line, no arguments, the trigger \"Editor startup\", and "
+             ").\n\nRegister it once in the IDE: Tools > Configure Tools > New, with this "
+             "program as the command line, no arguments, the event \"Editor Startup\", and "
              "\"Wait until tool quits\" off. The IDE then starts it by itself.\n\n"
              "kavrel-tool --settings opens the settings; --status and --stop act on a running "
              "one.");

@@ -27,7 +27,7 @@ done
 # The section runs from its heading to the next heading of the same level.
 awk '/^## Using kavrel in the IDE$/ { on = 1 } on && /^## / && !/^## Using kavrel in the IDE$/ { exit }
      on { print }' "$repo/README.md" | sed 's/$/\r/' >"$stage/README-windows.txt"
-grep -q "Editor startup" "$stage/README-windows.txt" ||
+grep -q "Editor Startup" "$stage/README-windows.txt" ||
   { echo "package: README.md has no section \"Using kavrel in the IDE\"" >&2; exit 1; }
 
 zip_file="$build_dir/$name.zip"

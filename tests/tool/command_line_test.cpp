@@ -28,7 +28,7 @@ TEST(ToolCommandLine, UnknownOrConflictingArgumentsAreErrors) {
     EXPECT_NE(unknown.error.find("\"%TEMPFILE\""), std::string::npos);
     EXPECT_FALSE(ParseCommandLine({"--stop", "--status"}).error.empty());
     EXPECT_FALSE(ParseCommandLine({"--Settings"}).error.empty());
-    EXPECT_NE(UsageText().find("Editor startup"), std::string::npos);
+    EXPECT_NE(UsageText().find("Editor Startup"), std::string::npos);
 }
 
 } // namespace
