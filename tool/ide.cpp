@@ -109,10 +109,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::size_t limi
     bool ok = true;
     while ((ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != 0) && got > 0) {
         bytes.append(buffer, got);
-        if (bytes.size() > limit) {
-            ok = false;
-            break;
-        }
+        if (bytes.size() > limit) break; // enough to tell it is too large
     }
     CloseHandle(file);
     return ok;

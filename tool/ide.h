@@ -29,6 +29,8 @@ std::string ProgramFolder(); // this program's own folder
 std::vector<HWND> EditorsOf(const Ide& ide);
 bool IsEditorOf(HWND window, const Ide& ide);
 
+// False when the file cannot be opened or read; a file larger than limit gives more than limit
+// bytes, not all of it.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::size_t limit);
 bool WriteWholeFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);

@@ -252,6 +252,13 @@ void Instance::Shutdown() {
     createEvents_ = parentEvents_ = nullptr;
     if (hook_ != nullptr) UnhookWindowsHookEx(hook_);
     hook_ = nullptr;
+    // Stopped while the IDE goes on: take the marks and this window off its windows, so that
+    // nothing of this run stays behind. The stamps stay: a later run's are newer anyway.
+    if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+        for (HWND editor : editors_) RemovePropA(editor, ServedMarkProperty);
+        for (HWND parent : parents_)
+            if (GetPropA(parent, ToolProperty) == window_) RemovePropA(parent, ToolProperty);
+    }
     if (dll_ != nullptr) FreeLibrary(dll_);
     dll_ = nullptr;
     if (view_ != nullptr) UnmapViewOfFile(view_);
@@ -327,11 +334,10 @@ void Instance::ServeEditor(HWND editor) {
 }
 
 void Instance::CheckSettings() {
+    // A file that is gone or cannot be read now (an editor may hold it while it saves) changes
+    // nothing: the settings in force stay, and the next check reads it again.
     std::string text;
-    if (!ReadWholeFile(settingsPath_, text, SettingsFileLimit)) {
-        if (!FileExists(settingsPath_)) return; // deleted: the last settings stay in force
-        text = std::string(SettingsFileLimit + 1, '\0');
-    }
+    if (!ReadWholeFile(settingsPath_, text, SettingsFileLimit)) return;
     if (text == settingsText_ && stamp_ != 0) return;
     settingsText_ = text;
     ParsedSettings parsed = text.size() > SettingsFileLimit
@@ -396,7 +402,7 @@ std::string CheckDll(const std::string& dllPath) {
         return "kavrel.dll is missing: it must be in the same folder as kavrel-tool.exe (" +
                Quote(dllPath) + "). Unzip the whole kavrel package into one folder.";
     std::string bytes;
-    if (!ReadWholeFile(dllPath, bytes, DllFileLimit))
+    if (!ReadWholeFile(dllPath, bytes, DllFileLimit) || bytes.size() > DllFileLimit)
         return "kavrel-tool cannot read " + Quote(dllPath) + " (" + ErrorText(GetLastError()) +
                ").";
     std::string why = WhyNotKavrel(ReadDllFacts(bytes));

@@ -133,6 +133,10 @@ WINDOWS_TEST(TheToolServesEveryTabOfTheIdeNowAndLater) {
 
     StopTool(tool, folder);
     CHECK(Contains(ReadText(folder + "\\stop.txt"), "stopped 1 kavrel-tool instance"));
+    // Unhooked, and its marks taken back: the IDE goes on as without kavrel.
+    CHECK(GetPropA(ide.Editor(0).Window(), "KAVREL_Scintilla") == nullptr);
+    CHECK(GetPropA(ide.Panel(0), "KAVREL_Tool") == nullptr);
+    CHECK(!TypingIsFormatted(ide.Editor(0)));
 }
 
 // The periodic re-scan repairs what no event announces: an editor moved to another parent is
