@@ -53,6 +53,14 @@ struct Image {
     }
 };
 
+// substr that gives what there is instead of throwing for a start past the end: every offset
+// comes from the file.
+std::string_view Slice(std::string_view data, std::uint64_t start, std::uint64_t length) {
+    if (start >= data.size()) return std::string_view();
+    return data.substr(static_cast<std::size_t>(start),
+                       static_cast<std::size_t>(std::min<std::uint64_t>(length, data.size())));
+}
+
 constexpr std::uint32_t MachineAmd64 = 0x8664;
 constexpr std::uint32_t Pe32Plus = 0x20B;
 constexpr std::uint32_t FileDll = 0x2000;
@@ -111,7 +119,7 @@ std::optional<std::string_view> VersionBlock(const Image& image, std::uint32_t r
     if (!dataRva || !size) return std::nullopt;
     std::optional<std::uint64_t> data = image.Offset(*dataRva);
     if (!data || *data > image.bytes.data.size()) return std::nullopt;
-    return image.bytes.data.substr(*data, *size);
+    return Slice(image.bytes.data, *data, *size);
 }
 
 // A string value of the version block: the UTF-16 key and its NUL, padding to a 32-bit
@@ -144,7 +152,7 @@ DllFacts ReadDllFacts(std::string_view data) {
     const Bytes& b = image.bytes;
     if (data.substr(0, 2) != "MZ") return facts;
     std::optional<std::uint32_t> pe = b.U32(0x3C);
-    if (!pe || data.substr(*pe, 4) != std::string_view("PE\0\0", 4)) return facts;
+    if (!pe || Slice(data, *pe, 4) != std::string_view("PE\0\0", 4)) return facts;
     std::uint64_t header = *pe + 4ull;
     std::optional<std::uint32_t> machine = b.U16(header);
     std::optional<std::uint32_t> sectionCount = b.U16(header + 2);
