@@ -1,6 +1,7 @@
 #include "instance.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -357,7 +358,12 @@ void Instance::Publish(std::int64_t atLeast) {
         WriteField(record, 0, stamp_);
         WriteField(record, 15, settings_.separatorWidth);
         WriteField(record, 23, settings_.highlightColour);
-        std::copy(record, record + RecordSize, view_);
+        // The stamp goes in last: a library that copies the record meanwhile (an editor under
+        // a parent with the old stamp may) gets the old stamp with it, and so reads again when
+        // it sees the new one, rather than keeping new-stamped old values.
+        std::copy(record + 8, record + RecordSize, view_ + 8);
+        std::atomic_thread_fence(std::memory_order_release);
+        std::copy(record, record + 8, view_);
     }
     // The record first, then the stamps: a library that sees a new stamp finds the new record.
     for (HWND parent : parents_) SetPropA(parent, StampProperty, AsHandle(stamp_));
