@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "model/highlighter.h"
 #include "model/model_state.h"
+#include "session/highlighter.h"
 
 namespace kavrel::host {
 namespace {
