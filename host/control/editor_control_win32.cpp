@@ -2,6 +2,7 @@
 // driven with the messages Windows delivers for a user's keys. Typed characters arrive as WM_CHAR
 // in UTF-16 (the control's window is a Unicode window), keys as WM_KEYDOWN through its key map,
 // and a paste goes through the real clipboard, as in the IDE.
+#include <algorithm>
 #include <cstring>
 
 #include "control/editor_control.h"
@@ -39,6 +40,10 @@ constexpr Key UpKey{VK_UP, 0x48, true};
 constexpr Key DownKey{VK_DOWN, 0x50, true};
 constexpr Key HomeKey{VK_HOME, 0x47, true};
 constexpr Key EndKey{VK_END, 0x4F, true};
+constexpr Key ZKey{'Z', 0x2C, false};
+constexpr Key YKey{'Y', 0x15, false};
+
+constexpr UINT TextHeightMessage = 2279; // SCI_TEXTHEIGHT
 
 bool RegisterControlClass() {
     static const bool registered = Scintilla_RegisterClasses(GetModuleHandleW(nullptr)) != 0;
@@ -112,6 +117,18 @@ bool SetClipboardText(HWND owner, const std::wstring& text) {
 struct EditorControl::Impl {
     HWND window = nullptr;
 
+    // The control reads Ctrl from the thread's keyboard state, as it does for a real key.
+    void ControlKeyPress(const Key& key, wchar_t character) const {
+        BYTE state[256];
+        GetKeyboardState(state);
+        const BYTE before = state[VK_CONTROL];
+        state[VK_CONTROL] = 0x80;
+        SetKeyboardState(state);
+        KeyPress(key, true, character);
+        state[VK_CONTROL] = before;
+        SetKeyboardState(state);
+    }
+
     void KeyPress(const Key& key, bool translatesToCharacter, wchar_t character = 0) const {
         const LPARAM down = 1 | (key.scanCode << 16) | (key.extended ? ExtendedKey : 0);
         SendMessageW(window, WM_KEYDOWN, key.virtualKey, down);
@@ -128,6 +145,7 @@ EditorControl::EditorControl(HWND parent, UINT_PTR id, int width, int height)
     impl_->window =
         CreateWindowExW(0, ControlClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, width, height,
                         parent, reinterpret_cast<HMENU>(id), GetModuleHandleW(nullptr), nullptr);
+    if (impl_->window != nullptr) Pump();
 }
 
 EditorControl::~EditorControl() {
@@ -150,6 +168,22 @@ void EditorControl::Pump() {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+}
+
+// The client area, which the view's lines fill, is the window less the control's scroll bars.
+void EditorControl::SetViewLines(std::int64_t lines) {
+    HWND window = impl_->window;
+    if (window == nullptr) return;
+    const auto shown = static_cast<int>(std::clamp<std::int64_t>(lines, 1, 100000));
+    const auto lineHeight = static_cast<int>(Send(TextHeightMessage, 0));
+    RECT outer{};
+    RECT client{};
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    const int frame = (outer.bottom - outer.top) - (client.bottom - client.top);
+    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, shown * lineHeight + frame,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Pump();
 }
 
 void EditorControl::TypeCharacter(std::string_view utf8Character) {
@@ -199,8 +233,7 @@ void EditorControl::MoveEnd() {
 }
 
 void EditorControl::PlaceCaret(std::int64_t pos) {
-    Send(sci::SCI_GOTOPOS, static_cast<WPARAM>(pos), 0);
-    Pump();
+    Select(pos, pos);
 }
 
 void EditorControl::Select(std::int64_t anchor, std::int64_t caret) {
@@ -221,12 +254,13 @@ void EditorControl::Paste(const std::string& text) {
     Pump();
 }
 
+// Ctrl+Z and Ctrl+Y through the key map; TranslateMessage makes control characters of them.
 void EditorControl::Undo() {
-    Send(sci::SCI_UNDO, 0, 0);
+    impl_->ControlKeyPress(ZKey, 0x1A);
     Pump();
 }
 void EditorControl::Redo() {
-    Send(sci::SCI_REDO, 0, 0);
+    impl_->ControlKeyPress(YKey, 0x19);
     Pump();
 }
 
