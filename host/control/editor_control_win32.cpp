@@ -43,7 +43,8 @@ constexpr Key EndKey{VK_END, 0x4F, true};
 constexpr Key ZKey{'Z', 0x2C, false};
 constexpr Key YKey{'Y', 0x15, false};
 
-constexpr UINT TextHeightMessage = 2279; // SCI_TEXTHEIGHT
+constexpr UINT TextHeightMessage = 2279;   // SCI_TEXTHEIGHT
+constexpr UINT ChooseCaretXMessage = 2399; // SCI_CHOOSECARETX
 
 bool RegisterControlClass() {
     static const bool registered = Scintilla_RegisterClasses(GetModuleHandleW(nullptr)) != 0;
@@ -238,6 +239,8 @@ void EditorControl::PlaceCaret(std::int64_t pos) {
 
 void EditorControl::Select(std::int64_t anchor, std::int64_t caret) {
     Send(sci::SCI_SETSEL, static_cast<WPARAM>(anchor), static_cast<LPARAM>(caret));
+    // The mouse leaves the caret where it points: Up and Down keep that column.
+    Send(ChooseCaretXMessage);
     Pump();
 }
 
