@@ -57,6 +57,7 @@ public:
     void MoveDown();
     void MoveHome();
     void MoveEnd();
+    // As the mouse leaves them, Up and Down afterwards keep the caret's column (SCI_CHOOSECARETX).
     void PlaceCaret(std::int64_t pos);                    // a click: caret there, nothing selected
     void Select(std::int64_t anchor, std::int64_t caret); // a drag from anchor to caret
     void Paste(const std::string& text); // line ends converted to the document's mode

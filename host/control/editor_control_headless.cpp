@@ -27,6 +27,7 @@ namespace {
 
 constexpr char ControlClassName[] = "Scintilla";
 constexpr UINT WmCommand = 0x0111;
+constexpr UINT SciChooseCaretX = 2399;
 
 // The control's record is what the library reads as the current generation's.
 static_assert(
@@ -84,6 +85,10 @@ struct EditorControl::Impl {
         full.chrg.cpMin = find->chrg.cpMin;
         full.chrg.cpMax = find->chrg.cpMax;
         full.lpstrText = find->lpstrText;
+        // The control writes chrgText only when it finds something; what it leaves must come back
+        // as the sender wrote it.
+        full.chrgText.cpMin = find->chrgText.cpMin;
+        full.chrgText.cpMax = find->chrgText.cpMax;
         const LRESULT found =
             control.Message(static_cast<unsigned>(Scintilla::Message::FindTextFull), flags,
                             reinterpret_cast<LPARAM>(&full));
@@ -224,6 +229,8 @@ void EditorControl::PlaceCaret(std::int64_t pos) {
 
 void EditorControl::Select(std::int64_t anchor, std::int64_t caret) {
     Send(sci::SCI_SETSEL, static_cast<WPARAM>(anchor), static_cast<LPARAM>(caret));
+    // The mouse leaves the caret where it points: Up and Down keep that column.
+    Send(SciChooseCaretX);
     Pump();
 }
 

@@ -1,8 +1,8 @@
 // The PureBasic highlighter: styles per byte, and restyling that keeps up with every edit.
 #include <random>
 
-#include "model/highlighter.h"
 #include "model_fixture.h"
+#include "session/highlighter.h"
 
 namespace kavrel::host::testing {
 namespace {
