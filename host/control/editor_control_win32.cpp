@@ -94,23 +94,73 @@ std::wstring Utf16(std::string_view utf8) {
     return out;
 }
 
-// Puts text on the clipboard as Unicode text, the format the control pastes first.
-bool SetClipboardText(HWND owner, const std::wstring& text) {
-    if (!OpenClipboard(owner)) return false;
-    EmptyClipboard();
-    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-    bool placed = false;
-    if (memory != nullptr) {
-        if (void* target = GlobalLock(memory); target != nullptr) {
-            std::memcpy(target, text.c_str(), bytes);
-            GlobalUnlock(memory);
-            placed = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
-        }
-        if (!placed) GlobalFree(memory); // the clipboard owns it only once it took it
+// One format's data on the clipboard.
+struct ClipboardItem {
+    UINT format;
+    std::vector<char> bytes;
+};
+
+// Formats whose data is a GDI object rather than global memory; Windows makes the bitmap again
+// from the device-independent one, which is kept.
+bool HoldsGdiObject(UINT format) {
+    switch (format) {
+        case CF_BITMAP:
+        case CF_METAFILEPICT:
+        case CF_PALETTE:
+        case CF_ENHMETAFILE:
+        case CF_OWNERDISPLAY:
+        case CF_DSPBITMAP:
+        case CF_DSPMETAFILEPICT:
+        case CF_DSPENHMETAFILE: return true;
+        default: return format >= CF_GDIOBJFIRST && format <= CF_GDIOBJLAST;
+    }
+}
+
+// What the clipboard holds in global memory, format by format.
+std::vector<ClipboardItem> TakeClipboard(HWND owner) {
+    std::vector<ClipboardItem> items;
+    if (!OpenClipboard(owner)) return items;
+    for (UINT format = EnumClipboardFormats(0); format != 0;
+         format = EnumClipboardFormats(format)) {
+        if (HoldsGdiObject(format)) continue;
+        HANDLE data = GetClipboardData(format);
+        const SIZE_T size = data != nullptr ? GlobalSize(data) : 0;
+        const void* source = size != 0 ? GlobalLock(data) : nullptr;
+        if (source == nullptr) continue;
+        const auto* first = static_cast<const char*>(source);
+        items.push_back({format, std::vector<char>(first, first + size)});
+        GlobalUnlock(data);
     }
     CloseClipboard();
-    return placed;
+    return items;
+}
+
+// Replaces the clipboard's content with items; true when every one of them went on it.
+bool PutOnClipboard(HWND owner, const std::vector<ClipboardItem>& items) {
+    if (!OpenClipboard(owner)) return false;
+    EmptyClipboard();
+    bool placedAll = true;
+    for (const ClipboardItem& item : items) {
+        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, item.bytes.size());
+        bool placed = false;
+        if (memory != nullptr) {
+            if (void* target = GlobalLock(memory); target != nullptr) {
+                std::memcpy(target, item.bytes.data(), item.bytes.size());
+                GlobalUnlock(memory);
+                placed = SetClipboardData(item.format, memory) != nullptr;
+            }
+            if (!placed) GlobalFree(memory); // the clipboard owns it only once it took it
+        }
+        placedAll = placedAll && placed;
+    }
+    CloseClipboard();
+    return placedAll;
+}
+
+// Text as the control pastes it first: Unicode text with its terminating zero.
+ClipboardItem UnicodeText(const std::wstring& text) {
+    const auto* first = reinterpret_cast<const char*>(text.c_str());
+    return {CF_UNICODETEXT, std::vector<char>(first, first + (text.size() + 1) * sizeof(wchar_t))};
 }
 
 } // namespace
@@ -245,11 +295,14 @@ void EditorControl::Select(std::int64_t anchor, std::int64_t caret) {
 }
 
 // The control converts the clipboard's line ends to the document's mode as it pastes. The
-// clipboard stays taken from before the text goes on it until the control has read it back.
+// clipboard is ours from before the text goes on it until what it held before is back: a host
+// that formats files must not cost the user what they copied.
 void EditorControl::Paste(const std::string& text) {
     HANDLE mutex = CreateMutexW(nullptr, FALSE, ClipboardMutexName);
     if (mutex != nullptr) WaitForSingleObject(mutex, INFINITE);
-    if (SetClipboardText(impl_->window, Utf16(text))) Send(sci::SCI_PASTE, 0, 0);
+    const std::vector<ClipboardItem> before = TakeClipboard(impl_->window);
+    if (PutOnClipboard(impl_->window, {UnicodeText(Utf16(text))})) Send(sci::SCI_PASTE, 0, 0);
+    PutOnClipboard(impl_->window, before);
     if (mutex != nullptr) {
         ReleaseMutex(mutex);
         CloseHandle(mutex);
