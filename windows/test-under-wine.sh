@@ -2,9 +2,9 @@
 # The Windows half of the test run: cross-builds kavrel.dll, the scenario runner and the Windows
 # test programs (the hosts on the real Scintilla control), checks the DLL's export and import
 # tables, then runs under Wine, headless, in a prefix made for this run: the Windows test
-# programs, every scenario file with the real DLL in both notification layouts, the behaviour
-# scenarios with an inert DLL of the same name, which must fail them, and kavrel-format.exe
-# against the Linux build. Any failure makes the run end with a non-zero exit.
+# programs, every scenario file with the real DLL in both notification layouts, the reference
+# case table on the control, the behaviour scenarios with an inert DLL of the same name, which
+# must fail them, and kavrel-format.exe against the Linux build. Any failure makes the run end with a non-zero exit.
 # Usage: windows/test-under-wine.sh [BUILD_DIR]   (default: build-windows in the repository)
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -71,6 +71,15 @@ else
       fail "scenarios with kavrel.dll, $layout-bit notification records (exit $rc)"
     fi
   done
+fi
+
+# The reference table was measured on this control under Wine; our build of it must agree.
+contract_log="$build_dir/contract.log"
+if kavrel_wine_run "$bin/kavrel-contract.exe" tests/contract/scintilla-cases.tsv >"$contract_log" 2>&1; then
+  echo "ok kavrel-contract.exe on the Windows control: $(tail -n1 "$contract_log")"
+else
+  grep -v '^ok ' "$contract_log" >&2 || true
+  fail "kavrel-contract.exe on the Windows control"
 fi
 
 # The inert DLL passes every message on and does nothing else. The runner loads kavrel.dll from
