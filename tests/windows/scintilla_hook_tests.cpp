@@ -92,7 +92,7 @@ WINDOWS_TEST(TheControlIsTheRealScintilla) {
     control.Redo();
     CHECK_TEXT(control.Text(), "a\xF0\x9D\x84\x9E\xC3\xA9x\ny");
     // The view is sized in the control's own line height.
-    for (int lines : {1, 40, 7}) {
+    for (int lines : {1, 40, 2000, 7}) {
         control.SetViewLines(lines);
         CHECK_EQ(control.ViewLines(), lines);
     }
