@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The Windows half of the test run: cross-builds kavrel.dll, the scenario runner and the Windows
-# test programs, checks the DLL's export and import tables, makes the package (kept at
-# BUILD_DIR/kavrel-VERSION-win64.zip), then runs under Wine, headless, in a prefix made for this
-# run: the Windows test programs (among them the companion tool's, across processes), every
-# scenario file with the real DLL, and the behaviour scenarios with an inert DLL of the same name,
-# which must fail them. Any failure stops the run with a non-zero exit.
+# test programs (the hosts on the real Scintilla control), checks the DLL's export and import
+# tables, makes the package (kept at BUILD_DIR/kavrel-VERSION-win64.zip), then runs under Wine,
+# headless, in a prefix made for this run: the Windows test programs (among them the companion
+# tool's, across processes), every scenario file with the real DLL in both notification layouts,
+# the reference case table on the control, the behaviour scenarios with an inert DLL of the same
+# name, which must fail them, and kavrel-format.exe against the Linux build. Any failure makes the
+# run end with a non-zero exit.
 # Usage: windows/test-under-wine.sh [BUILD_DIR]   (default: build-windows in the repository)
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -55,19 +57,34 @@ run_scenarios() {
   return "$rc"
 }
 
+# Every scenario file in the real Scintilla control, once with the records the control sends
+# itself (pointer-sized positions, the current IDE) and once rewritten by the IDE stand-in into
+# the Scintilla 3.x layout, as an older IDE sends them; a file's own setting wins over either.
 scenario_root=tests/scenarios
 mapfile -t scenarios < <(find "$scenario_root" -name '*.scn' | sort)
 if ((${#scenarios[@]} == 0)); then
   fail "no scenario files under $scenario_root"
 else
-  rc=0
-  run_scenarios "$bin/kavrel-replay.exe" "$build_dir/scenarios-real.log" "${scenarios[@]}" || rc=$?
-  if ((rc == 0)); then
-    echo "ok scenarios with kavrel.dll: $(tail -n1 "$build_dir/scenarios-real.log")"
-  else
-    grep -v '^ok ' "$build_dir/scenarios-real.log" >&2 || true
-    fail "scenarios with kavrel.dll (exit $rc)"
-  fi
+  for layout in 64 32; do
+    rc=0
+    log="$build_dir/scenarios-real-$layout.log"
+    run_scenarios "$bin/kavrel-replay.exe" "$log" --notifications "$layout" "${scenarios[@]}" || rc=$?
+    if ((rc == 0)); then
+      echo "ok scenarios with kavrel.dll, $layout-bit notification records: $(tail -n1 "$log")"
+    else
+      grep -v '^ok ' "$log" >&2 || true
+      fail "scenarios with kavrel.dll, $layout-bit notification records (exit $rc)"
+    fi
+  done
+fi
+
+# The reference table was measured on this control under Wine; our build of it must agree.
+contract_log="$build_dir/contract.log"
+if kavrel_wine_run "$bin/kavrel-contract.exe" tests/contract/scintilla-cases.tsv >"$contract_log" 2>&1; then
+  echo "ok kavrel-contract.exe on the Windows control: $(tail -n1 "$contract_log")"
+else
+  grep -v '^ok ' "$contract_log" >&2 || true
+  fail "kavrel-contract.exe on the Windows control"
 fi
 
 # The inert DLL passes every message on and does nothing else. The runner loads kavrel.dll from

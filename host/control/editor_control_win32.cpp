@@ -2,6 +2,7 @@
 // driven with the messages Windows delivers for a user's keys. Typed characters arrive as WM_CHAR
 // in UTF-16 (the control's window is a Unicode window), keys as WM_KEYDOWN through its key map,
 // and a paste goes through the real clipboard, as in the IDE.
+#include <algorithm>
 #include <cstring>
 
 #include "control/editor_control.h"
@@ -39,6 +40,11 @@ constexpr Key UpKey{VK_UP, 0x48, true};
 constexpr Key DownKey{VK_DOWN, 0x50, true};
 constexpr Key HomeKey{VK_HOME, 0x47, true};
 constexpr Key EndKey{VK_END, 0x4F, true};
+constexpr Key ZKey{'Z', 0x2C, false};
+constexpr Key YKey{'Y', 0x15, false};
+
+constexpr UINT TextHeightMessage = 2279;   // SCI_TEXTHEIGHT
+constexpr UINT ChooseCaretXMessage = 2399; // SCI_CHOOSECARETX
 
 bool RegisterControlClass() {
     static const bool registered = Scintilla_RegisterClasses(GetModuleHandleW(nullptr)) != 0;
@@ -88,29 +94,91 @@ std::wstring Utf16(std::string_view utf8) {
     return out;
 }
 
-// Puts text on the clipboard as Unicode text, the format the control pastes first.
-bool SetClipboardText(HWND owner, const std::wstring& text) {
-    if (!OpenClipboard(owner)) return false;
-    EmptyClipboard();
-    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-    bool placed = false;
-    if (memory != nullptr) {
-        if (void* target = GlobalLock(memory); target != nullptr) {
-            std::memcpy(target, text.c_str(), bytes);
-            GlobalUnlock(memory);
-            placed = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
-        }
-        if (!placed) GlobalFree(memory); // the clipboard owns it only once it took it
+// One format's data on the clipboard.
+struct ClipboardItem {
+    UINT format;
+    std::vector<char> bytes;
+};
+
+// Formats whose data is a GDI object rather than global memory; Windows makes the bitmap again
+// from the device-independent one, which is kept.
+bool HoldsGdiObject(UINT format) {
+    switch (format) {
+        case CF_BITMAP:
+        case CF_METAFILEPICT:
+        case CF_PALETTE:
+        case CF_ENHMETAFILE:
+        case CF_OWNERDISPLAY:
+        case CF_DSPBITMAP:
+        case CF_DSPMETAFILEPICT:
+        case CF_DSPENHMETAFILE: return true;
+        default: return format >= CF_GDIOBJFIRST && format <= CF_GDIOBJLAST;
+    }
+}
+
+// What the clipboard holds in global memory, format by format.
+std::vector<ClipboardItem> TakeClipboard(HWND owner) {
+    std::vector<ClipboardItem> items;
+    if (!OpenClipboard(owner)) return items;
+    for (UINT format = EnumClipboardFormats(0); format != 0;
+         format = EnumClipboardFormats(format)) {
+        if (HoldsGdiObject(format)) continue;
+        HANDLE data = GetClipboardData(format);
+        const SIZE_T size = data != nullptr ? GlobalSize(data) : 0;
+        const void* source = size != 0 ? GlobalLock(data) : nullptr;
+        if (source == nullptr) continue;
+        const auto* first = static_cast<const char*>(source);
+        items.push_back({format, std::vector<char>(first, first + size)});
+        GlobalUnlock(data);
     }
     CloseClipboard();
-    return placed;
+    return items;
+}
+
+// Replaces the clipboard's content with items; true when every one of them went on it.
+bool PutOnClipboard(HWND owner, const std::vector<ClipboardItem>& items) {
+    if (!OpenClipboard(owner)) return false;
+    EmptyClipboard();
+    bool placedAll = true;
+    for (const ClipboardItem& item : items) {
+        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, item.bytes.size());
+        bool placed = false;
+        if (memory != nullptr) {
+            if (void* target = GlobalLock(memory); target != nullptr) {
+                std::memcpy(target, item.bytes.data(), item.bytes.size());
+                GlobalUnlock(memory);
+                placed = SetClipboardData(item.format, memory) != nullptr;
+            }
+            if (!placed) GlobalFree(memory); // the clipboard owns it only once it took it
+        }
+        placedAll = placedAll && placed;
+    }
+    CloseClipboard();
+    return placedAll;
+}
+
+// Text as the control pastes it first: Unicode text with its terminating zero.
+ClipboardItem UnicodeText(const std::wstring& text) {
+    const auto* first = reinterpret_cast<const char*>(text.c_str());
+    return {CF_UNICODETEXT, std::vector<char>(first, first + (text.size() + 1) * sizeof(wchar_t))};
 }
 
 } // namespace
 
 struct EditorControl::Impl {
     HWND window = nullptr;
+
+    // The control reads Ctrl from the thread's keyboard state, as it does for a real key.
+    void ControlKeyPress(const Key& key, wchar_t character) const {
+        BYTE state[256];
+        GetKeyboardState(state);
+        const BYTE before = state[VK_CONTROL];
+        state[VK_CONTROL] = 0x80;
+        SetKeyboardState(state);
+        KeyPress(key, true, character);
+        state[VK_CONTROL] = before;
+        SetKeyboardState(state);
+    }
 
     void KeyPress(const Key& key, bool translatesToCharacter, wchar_t character = 0) const {
         const LPARAM down = 1 | (key.scanCode << 16) | (key.extended ? ExtendedKey : 0);
@@ -128,6 +196,7 @@ EditorControl::EditorControl(HWND parent, UINT_PTR id, int width, int height)
     impl_->window =
         CreateWindowExW(0, ControlClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, width, height,
                         parent, reinterpret_cast<HMENU>(id), GetModuleHandleW(nullptr), nullptr);
+    if (impl_->window != nullptr) Pump();
 }
 
 EditorControl::~EditorControl() {
@@ -150,6 +219,22 @@ void EditorControl::Pump() {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+}
+
+// The client area, which the view's lines fill, is the window less the control's scroll bars.
+void EditorControl::SetViewLines(std::int64_t lines) {
+    HWND window = impl_->window;
+    if (window == nullptr) return;
+    const auto shown = static_cast<int>(std::clamp<std::int64_t>(lines, 1, 100000));
+    const auto lineHeight = static_cast<int>(Send(TextHeightMessage, 0));
+    RECT outer{};
+    RECT client{};
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    const int frame = (outer.bottom - outer.top) - (client.bottom - client.top);
+    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, shown * lineHeight + frame,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Pump();
 }
 
 void EditorControl::TypeCharacter(std::string_view utf8Character) {
@@ -199,21 +284,25 @@ void EditorControl::MoveEnd() {
 }
 
 void EditorControl::PlaceCaret(std::int64_t pos) {
-    Send(sci::SCI_GOTOPOS, static_cast<WPARAM>(pos), 0);
-    Pump();
+    Select(pos, pos);
 }
 
 void EditorControl::Select(std::int64_t anchor, std::int64_t caret) {
     Send(sci::SCI_SETSEL, static_cast<WPARAM>(anchor), static_cast<LPARAM>(caret));
+    // The mouse leaves the caret where it points: Up and Down keep that column.
+    Send(ChooseCaretXMessage);
     Pump();
 }
 
 // The control converts the clipboard's line ends to the document's mode as it pastes. The
-// clipboard stays taken from before the text goes on it until the control has read it back.
+// clipboard is ours from before the text goes on it until what it held before is back: a host
+// that formats files must not cost the user what they copied.
 void EditorControl::Paste(const std::string& text) {
     HANDLE mutex = CreateMutexW(nullptr, FALSE, ClipboardMutexName);
     if (mutex != nullptr) WaitForSingleObject(mutex, INFINITE);
-    if (SetClipboardText(impl_->window, Utf16(text))) Send(sci::SCI_PASTE, 0, 0);
+    const std::vector<ClipboardItem> before = TakeClipboard(impl_->window);
+    if (PutOnClipboard(impl_->window, {UnicodeText(Utf16(text))})) Send(sci::SCI_PASTE, 0, 0);
+    PutOnClipboard(impl_->window, before);
     if (mutex != nullptr) {
         ReleaseMutex(mutex);
         CloseHandle(mutex);
@@ -221,12 +310,13 @@ void EditorControl::Paste(const std::string& text) {
     Pump();
 }
 
+// Ctrl+Z and Ctrl+Y through the key map; TranslateMessage makes control characters of them.
 void EditorControl::Undo() {
-    Send(sci::SCI_UNDO, 0, 0);
+    impl_->ControlKeyPress(ZKey, 0x1A);
     Pump();
 }
 void EditorControl::Redo() {
-    Send(sci::SCI_REDO, 0, 0);
+    impl_->ControlKeyPress(YKey, 0x19);
     Pump();
 }
 

@@ -1,6 +1,7 @@
 // kavrel.dll hooked into a thread that hosts the real Scintilla 5.3 control, which notifies its
 // parent with its own records (pointer-sized positions, as the current IDE's control does).
 // The editor is driven as a user drives it: typed characters, keys, a paste through the clipboard.
+#include <cstring>
 #include <string>
 
 #include "control/editor_control.h"
@@ -47,6 +48,30 @@ private:
     EditorControl control_;
 };
 
+void CopyText(HWND owner, const std::wstring& text) {
+    if (!OpenClipboard(owner)) return;
+    EmptyClipboard();
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes); memory != nullptr) {
+        std::memcpy(GlobalLock(memory), text.c_str(), bytes);
+        GlobalUnlock(memory);
+        SetClipboardData(CF_UNICODETEXT, memory);
+    }
+    CloseClipboard();
+}
+
+// The clipboard's Unicode text, or "(none)".
+std::wstring CopiedText(HWND owner) {
+    std::wstring text = L"(none)";
+    if (!OpenClipboard(owner)) return L"(not opened)";
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT); data != nullptr) {
+        text = static_cast<const wchar_t*>(GlobalLock(data));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
 } // namespace
 
 WINDOWS_TEST(TheControlIsTheRealScintilla) {
@@ -64,6 +89,13 @@ WINDOWS_TEST(TheControlIsTheRealScintilla) {
     CHECK_TEXT(control.Text(), "a\xF0\x9D\x84\x9E\xC3\xA9x\ny");
     control.Undo();
     CHECK_TEXT(control.Text(), "a\xF0\x9D\x84\x9E\xC3\xA9");
+    control.Redo();
+    CHECK_TEXT(control.Text(), "a\xF0\x9D\x84\x9E\xC3\xA9x\ny");
+    // The view is sized in the control's own line height.
+    for (int lines : {1, 40, 2000, 7}) {
+        control.SetViewLines(lines);
+        CHECK_EQ(control.ViewLines(), lines);
+    }
 }
 
 WINDOWS_TEST(EnterReformatsTheLinesAboveInTheRealControl) {
@@ -123,4 +155,20 @@ WINDOWS_TEST(AnEditorWithoutTheServingMarkIsLeftAlone) {
     control.PlaceCaret(control.Length());
     control.PressEnter();
     CHECK_TEXT(control.Text(), "x ,y = 1\n");
+}
+
+WINDOWS_TEST(APasteLeavesTheClipboardAsTheUserHadIt) {
+    ServedEditor editor("");
+    EditorControl& control = editor.Control();
+    CopyText(control.Window(), L"copied \x00E9arlier");
+    control.Paste("pasted");
+    CHECK_TEXT(control.Text(), "pasted");
+    CHECK(CopiedText(control.Window()) == L"copied \x00E9arlier");
+
+    OpenClipboard(control.Window());
+    EmptyClipboard();
+    CloseClipboard();
+    control.Paste("again");
+    CHECK_TEXT(control.Text(), "pastedagain");
+    CHECK(CopiedText(control.Window()) == L"(none)");
 }
