@@ -41,8 +41,10 @@ fi
 for name in "${imports[@]}"; do
   case "${name,,}" in
     kernel32.dll | user32.dll | msvcrt.dll | api-ms-win-*.dll) ;;
-    # The programs may open a file with its registered editor; the DLL has no use for the shell.
-    shell32.dll) [[ $mode == program ]] || { echo "FAIL $dll imports $name" >&2; failed=1; } ;;
+    # Also part of every Windows: the shell (the tool opens the settings with it) and what the
+    # Scintilla control inside kavrel-format.exe draws and types with. The DLL needs none of them.
+    shell32.dll | gdi32.dll | imm32.dll | msimg32.dll | ole32.dll | oleaut32.dll)
+      [[ $mode == program ]] || { echo "FAIL $dll imports $name" >&2; failed=1; } ;;
     *) echo "FAIL $dll imports $name, which is not a system DLL" >&2; failed=1 ;;
   esac
 done
