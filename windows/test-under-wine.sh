@@ -5,8 +5,8 @@
 # headless, in a prefix made for this run: the Windows test programs (among them the companion
 # tool's, across processes), every scenario file with the real DLL in both notification layouts,
 # the reference case table on the control, the behaviour scenarios with an inert DLL of the same
-# name, which must fail them, and kavrel-format.exe against the Linux build. Any failure makes the
-# run end with a non-zero exit.
+# name, which must fail them, and kavrel-format.exe against the Linux build and the formatter's
+# cases. Any failure makes the run end with a non-zero exit.
 # Usage: windows/test-under-wine.sh [BUILD_DIR]   (default: build-windows in the repository)
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -130,6 +130,33 @@ if [[ -x "$linux_format" ]]; then
 else
   echo "skip kavrel-format.exe agreement: no Linux build at $linux_format"
 fi
+
+# The formatter's own cases (byte-order marks, CRLF, legacy bytes, no final break): each input
+# rewritten in place by kavrel-format.exe, one run per set of options, must become its .out.pb.
+cases_dir="$build_dir/format-cases"
+rm -rf "$cases_dir"
+declare -A case_groups=()
+for options_file in tests/formatter/cases/*.options; do
+  name="$(basename "$options_file" .options)"
+  options="$(tr -s ' \n' ' ' <"$options_file" | sed 's/ *$//')"
+  group="$cases_dir/$(printf '%s' "$options" | tr -c 'a-z0-9' '_')"
+  mkdir -p "$group"
+  cp "tests/formatter/cases/$name.in.pb" "$group/$name.pb"
+  case_groups["$group"]="$options"
+done
+for group in "${!case_groups[@]}"; do
+  read -ra options <<<"${case_groups[$group]}"
+  # Names without a folder: the Windows build takes an argument that starts with / as an option.
+  (cd "$group" && kavrel_wine_run "$bin/kavrel-format.exe" -i "${options[@]}" ./*.pb) || true
+  for formatted in "$group"/*.pb; do
+    name="$(basename "$formatted" .pb)"
+    if cmp -s "$formatted" "tests/formatter/cases/$name.out.pb"; then
+      echo "ok kavrel-format.exe formats the case $name"
+    else
+      fail "kavrel-format.exe on the case $name differs from $name.out.pb"
+    fi
+  done
+done
 
 # kavrel-format.exe as an IDE tool (-i "%TEMPFILE"): the temporary file as the IDE writes it,
 # CRLF and its compiler options appended, in a folder with a space in its name. The options stay
