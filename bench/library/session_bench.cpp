@@ -3,6 +3,7 @@
 // document, next to the control's own search loop over the same document.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
 #include "editor/scintilla.h"
@@ -82,46 +83,78 @@ BENCHMARK(BM_SelectionChangeInALargeDocument)->Unit(benchmark::kMillisecond);
 
 // What the highlight costs without the library: the control's own whole-word search restarted
 // behind each hit, sent to the editor window as the library sends it; with `mark` also the clear
-// and one indicator fill per hit, the rest of the highlight's work.
-void ControlSearchLoop(benchmark::State& state, bool mark) {
-    Session session(ServedWithColour(), LargeDocument());
-    const HWND editor = session.EditorWindow();
+// and one indicator fill per hit, the rest of the highlight's work. Returns the hits.
+std::int64_t ControlSearchLoop(HWND editor, bool mark) {
     const auto length = static_cast<std::int32_t>(SendMessageA(editor, sci::SCI_GETLENGTH, 0, 0));
-    std::int64_t hits = 0;
-    for (auto _ : state) {
-        hits = 0;
-        if (mark) {
-            SendMessageA(editor, sci::SCI_SETINDICATORCURRENT, 8, 0);
-            SendMessageA(editor, sci::SCI_INDICATORCLEARRANGE, 0, length);
-        }
-        sci::TextToFind find{};
-        find.lpstrText = "total";
-        for (std::int32_t pos = 0; pos < length;) {
-            find.chrg.cpMin = pos;
-            find.chrg.cpMax = length;
-            if (SendMessageA(editor, sci::SCI_FINDTEXT, sci::SCFIND_WHOLEWORD,
-                             reinterpret_cast<LPARAM>(&find)) < 0)
-                break;
-            ++hits;
-            if (mark)
-                SendMessageA(editor, sci::SCI_INDICATORFILLRANGE,
-                             static_cast<WPARAM>(find.chrgText.cpMin),
-                             find.chrgText.cpMax - find.chrgText.cpMin);
-            if (find.chrgText.cpMax <= find.chrgText.cpMin) break;
-            pos = find.chrgText.cpMax;
-        }
+    if (mark) {
+        SendMessageA(editor, sci::SCI_SETINDICATORCURRENT, 8, 0);
+        SendMessageA(editor, sci::SCI_INDICATORCLEARRANGE, 0, length);
     }
-    state.counters["hits"] = static_cast<double>(hits);
+    std::int64_t hits = 0;
+    sci::TextToFind find{};
+    find.lpstrText = "total";
+    for (std::int32_t pos = 0; pos < length;) {
+        find.chrg.cpMin = pos;
+        find.chrg.cpMax = length;
+        if (SendMessageA(editor, sci::SCI_FINDTEXT, sci::SCFIND_WHOLEWORD,
+                         reinterpret_cast<LPARAM>(&find)) < 0)
+            break;
+        ++hits;
+        if (mark)
+            SendMessageA(editor, sci::SCI_INDICATORFILLRANGE,
+                         static_cast<WPARAM>(find.chrgText.cpMin),
+                         find.chrgText.cpMax - find.chrgText.cpMin);
+        if (find.chrgText.cpMax <= find.chrgText.cpMin) break;
+        pos = find.chrgText.cpMax;
+    }
+    return hits;
 }
 
 void BM_ControlSearchLoop(benchmark::State& state) {
-    ControlSearchLoop(state, false);
+    Session session(ServedWithColour(), LargeDocument());
+    std::int64_t hits = 0;
+    for (auto _ : state) hits = ControlSearchLoop(session.EditorWindow(), false);
+    state.counters["hits"] = static_cast<double>(hits);
 }
 BENCHMARK(BM_ControlSearchLoop)->Unit(benchmark::kMillisecond);
 
 void BM_ControlSearchAndMarkLoop(benchmark::State& state) {
-    ControlSearchLoop(state, true);
+    Session session(ServedWithColour(), LargeDocument());
+    std::int64_t hits = 0;
+    for (auto _ : state) hits = ControlSearchLoop(session.EditorWindow(), true);
+    state.counters["hits"] = static_cast<double>(hits);
 }
 BENCHMARK(BM_ControlSearchAndMarkLoop)->Unit(benchmark::kMillisecond);
+
+// The three side by side in every iteration, so that the ratios hold however busy the machine
+// is: the time shown is the library's clear and scan; the counters are its time over the control's
+// search loop alone and over the loop that also marks.
+void BM_HighlightNextToTheControlsLoop(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    Session session(ServedWithColour(), LargeDocument());
+    session.Control().Select(0, 5);
+    const HWND editor = session.EditorWindow();
+    double library = 0;
+    double search = 0;
+    double searchAndMark = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        kavrel::highlight.LastSelStart = -1;
+        kavrel::HighlightSelection();
+        const auto highlighted = Clock::now();
+        benchmark::DoNotOptimize(ControlSearchLoop(editor, false));
+        const auto searched = Clock::now();
+        benchmark::DoNotOptimize(ControlSearchLoop(editor, true));
+        const auto marked = Clock::now();
+        const std::chrono::duration<double> own = highlighted - start;
+        library += own.count();
+        search += std::chrono::duration<double>(searched - highlighted).count();
+        searchAndMark += std::chrono::duration<double>(marked - searched).count();
+        state.SetIterationTime(own.count());
+    }
+    state.counters["over_search"] = library / search;
+    state.counters["over_search_and_mark"] = library / searchAndMark;
+}
+BENCHMARK(BM_HighlightNextToTheControlsLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
