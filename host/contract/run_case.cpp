@@ -276,15 +276,19 @@ CaseOutcome RunCase(const CaseRow& row) {
             outcome.error = "bad action";
             return outcome;
         }
-        // Room for whatever the range claims, plus the whole document, zero-filled.
-        std::int64_t claimed = std::max<std::int64_t>(n[1] - n[0], 0);
-        std::vector<char> buffer(static_cast<std::size_t>(claimed + control.Length() + 16), '\0');
+        // Room for whatever the range claims, plus the whole document, zero-filled; a backwards
+        // range gets room before the text too, as the control puts its NUL at max - min there.
+        const std::int64_t claimed = std::max<std::int64_t>(n[1] - n[0], 0);
+        const std::int64_t before = n[1] == -1 ? 0 : std::max<std::int64_t>(n[0] - n[1], 0);
+        std::vector<char> buffer(static_cast<std::size_t>(before + claimed + control.Length() + 16),
+                                 '\0');
+        char* const text = buffer.data() + before;
         sci::TextRange range{};
         range.chrg.cpMin = static_cast<std::int32_t>(n[0]);
         range.chrg.cpMax = static_cast<std::int32_t>(n[1]);
-        range.lpstrText = buffer.data();
+        range.lpstrText = text;
         std::int64_t ret = SendPointer(control, sci::SCI_GETTEXTRANGE, 0, &range);
-        raw = "ret=" + Number(ret) + " text=" + std::string(buffer.data());
+        raw = "ret=" + Number(ret) + " text=" + std::string(text);
     } else if (verb == "query") {
         ActionWords words = SplitAction(action, 4, false);
         if (!words.complete || !numbers(words, n)) {
