@@ -48,6 +48,8 @@ void ComputeContinuation() {
     format.AlignColumn = format.AlignActive ? format.PendingAlign : 0;
 
     Text op = ctx.CurrentLine < 0 ? Text() : ContinuationOperator(ctx.CurrentLine);
+    // A "!" line is inline assembler or C: what ends it continues no PureBasic statement.
+    if (!op.empty() && ByteAt(ctx.IndentPos) == '!') op.clear();
     if (op.empty()) {
         format.PendingAlign = 0;
         return;

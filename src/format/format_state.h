@@ -10,6 +10,11 @@
 
 namespace kavrel {
 
+struct KeywordDeltas {
+    std::int64_t before = 0;
+    std::int64_t after = 0;
+};
+
 struct FormatState {
     // Reformat driver: the caret and the inclusive line range of a reformat.
     std::int64_t CaretPos = 0;
@@ -36,10 +41,12 @@ struct FormatState {
     // Built on first use. The spacing rules, in the order they run (the colon-pair rule is one of
     // them, so there are nine).
     PatternHandle SpacingRules[9] = {};
-    PatternHandle WordPattern = 0;
-    PatternHandle StripPattern = 0;
     std::unordered_map<Text, std::int64_t> IndentBefore;
     std::unordered_map<Text, std::int64_t> IndentAfter;
+    // Both deltas of a keyword in one look-up, for the count of a line's words.
+    std::unordered_map<Text, KeywordDeltas> Keywords;
+    std::size_t LongestKeyword = 0;
+    Text KeywordScratch; // a word being looked up, lower-cased
     std::size_t KeywordTableReadPos = 0;
 };
 

@@ -46,6 +46,11 @@ bool FindClosingQuote(char quote, std::int64_t openPos) {
 void PassSegments(unsigned flags) {
     LineContext& line = editorLayer.Line;
     format.SegmentStart = line.IndentPos;
+    // Without normalising, walking the segments would change nothing.
+    if (!(flags & NormaliseSegments)) return;
+    // The code of a "!" line is inline assembler or C, passed on verbatim: a blank there can
+    // change what it means («!JZ .EndIf»), so none is moved.
+    if (line.CurrentLine >= 0 && ByteAt(line.IndentPos) == '!') return;
     for (;;) {
         if (!FindPattern("[^\"';]*", format.SegmentStart, line.LineEnd)) return;
         const std::int64_t stop = FoundRange().end;
@@ -55,7 +60,7 @@ void PassSegments(unsigned flags) {
         format.LineText = GetRangeText(Ignore, Ignore);
         std::int64_t segmentDelta = 0;
         // A segment that lost characters on the way in is never written back: it stays as it is.
-        if ((flags & NormaliseSegments) && !format.LineText.empty() && editorLayer.TextIntact) {
+        if (!format.LineText.empty() && editorLayer.TextIntact) {
             format.EditDelta = 0;
             NormaliseSpacing();
             line.LineEnd += format.EditDelta;

@@ -54,12 +54,14 @@ constexpr SpacingRule spacingRules[] = {
     // A ")" keeps the blanks after it only when they lead up to a trailing comment.
     {R"(\s*\)\s*(?![;\s])|\s*\))", ")", RuleKind::Literal,
      [](const Text& t) { return HoldsAny(t, {")"}); }},
-    {R"(\s*,\s*)", ", ", RuleKind::Literal, [](const Text& t) { return HoldsAny(t, {","}); }},
     // "::" is the module operator. A colon typed right after one that the single-colon rule below
     // has just spaced is the second half of it: take that spacing back. Only at the caret, so that
-    // two separators the user wrote apart stay apart.
+    // two separators the user wrote apart stay apart. It runs before every rule that puts a blank
+    // in front of a colon («a, ::», «a And ::»), so that those blanks come back: the pair comes out
+    // as a later pass over the line leaves it.
     {R"(\s*(?<!:):\s+:$)", "::", RuleKind::Literal,
      [](const Text& t) { return HoldsAny(t, {":"}); }, true},
+    {R"(\s*,\s*)", ", ", RuleKind::Literal, [](const Text& t) { return HoldsAny(t, {","}); }},
     // A single colon separates statements; a colon next to another colon belongs to "::" and is
     // left alone, together with the blanks around the pair.
     {R"(\s*(?<!:):(?!:)\s*)", " : ", RuleKind::Literal,
