@@ -99,11 +99,31 @@ void FormatLine(unsigned flags) {
     if (flags & TrimTrailing) TrimTrailingBlanks();
 }
 
+namespace {
+
+// The bytes the editor's "\s" matches.
+bool IsEditorBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+} // namespace
+
 void TrimTrailingBlanks() {
     const LineContext& line = editorLayer.Line;
-    if (!FindPattern("\\s+$", line.CurrentLine, Ignore)) return;
+    if (line.CurrentLine < 0) return; // the empty line before the document
+    // What the editor's search for "\s+$" over the line finds: the run of blanks that reaches the
+    // line's end. Its engine would try the pattern at every byte of every run of blanks on the
+    // line, reading the rest of the run each time; walking back from the end reads each byte of
+    // the trailing run once, and a line without trailing blanks costs one read, as the search did.
+    const auto lineIndex = static_cast<WPARAM>(line.CurrentLine);
+    const std::int64_t start = SendEditor(sci::SCI_POSITIONFROMLINE, lineIndex, 0);
+    const std::int64_t end = SendEditor(sci::SCI_GETLINEENDPOSITION, lineIndex, 0);
+    std::int64_t runStart = end;
+    while (runStart > start && IsEditorBlank(ByteAt(runStart - 1))) --runStart;
+    if (runStart == end) return;
     // A line of nothing but blanks keeps them.
-    if (FoundRange().start <= line.LineStart) return;
+    if (runStart <= line.LineStart) return;
+    SetFoundRange(runStart, end);
     ReplaceRange("", Ignore, Ignore);
 }
 
