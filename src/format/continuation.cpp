@@ -19,9 +19,39 @@ bool IsAsciiLetter(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// The bytes the editor's "\s" matches.
+bool IsEditorBlank(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+} // namespace
+
+bool MayEndInContinuationMarker(std::int64_t line) {
+    // Each end pattern ("[+,|]\s*$", "\<(and)\>\s*$", "\<(x?or)\>\s*$", any case) needs the
+    // line's last byte that is not a blank to be one of these; on most lines it is not, and one or
+    // two reads spare the searches.
+    const std::int64_t start = Ask(sci::SCI_POSITIONFROMLINE, line);
+    std::int64_t p = Ask(sci::SCI_GETLINEENDPOSITION, line);
+    while (p > start && IsEditorBlank(ByteAt(p - 1))) --p;
+    if (p <= start) return false;
+    switch (ByteAt(p - 1)) {
+        case ',':
+        case '+':
+        case '|':
+        case 'd':
+        case 'D':
+        case 'r':
+        case 'R': return true;
+        default: return false;
+    }
+}
+
+namespace {
+
 // The operator that continues the line, lower-cased, or an empty text when the line is not
 // continued. A line with a comment is never continued, even when the semicolon is in a string.
 Text ContinuationOperator(std::int64_t line) {
+    if (!MayEndInContinuationMarker(line)) return Text();
     if (FindPattern(";.+$", line, Ignore)) return Text();
     static const char* const endPatterns[] = {R"(([,+|])\s*$)", R"(\<(and)\>\s*$)",
                                               R"(\<(x?or)\>\s*$)"};

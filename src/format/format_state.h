@@ -60,6 +60,9 @@ void CountBlockKeywords();
 void ApplyIndentation();
 void ComputeContinuation();
 void CompleteCommentBox();
+// False when the line cannot end in a continuation marker (its last non-blank byte is none of
+// ",", "+", "|" or the last letter of And, Or, Xor); true when the editor's searches must tell.
+bool MayEndInContinuationMarker(std::int64_t line);
 // The after-delta of a lower-case word (0 for a word that is no block keyword).
 std::int64_t IndentAfterOf(const Text& lowerWord);
 

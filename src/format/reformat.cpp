@@ -56,6 +56,7 @@ bool IsForeignCode(std::int64_t line) {
 }
 
 bool EndsInContinuationMarker(std::int64_t line) {
+    if (!MayEndInContinuationMarker(line)) return false;
     static const Text markers[] = {"[+,|]\\s*$", "\\<(and)\\>\\s*$", "\\<(x?or)\\>\\s*$"};
     for (const Text& marker : markers)
         if (FindPattern(marker, line, Ignore)) return !IsForeignCode(line);
