@@ -26,11 +26,12 @@ bool IsEditorBlank(unsigned char c) {
 
 } // namespace
 
-bool MayEndInContinuationMarker(std::int64_t line) {
+bool MayEndInContinuationMarker(std::int64_t line, std::int64_t lineStart) {
     // Each end pattern ("[+,|]\s*$", "\<(and)\>\s*$", "\<(x?or)\>\s*$", any case) needs the
     // line's last byte that is not a blank to be one of these; on most lines it is not, and one or
     // two reads spare the searches.
-    const std::int64_t start = Ask(sci::SCI_POSITIONFROMLINE, line);
+    const std::int64_t start =
+        lineStart == Ignore ? Ask(sci::SCI_POSITIONFROMLINE, line) : lineStart;
     std::int64_t p = Ask(sci::SCI_GETLINEENDPOSITION, line);
     while (p > start && IsEditorBlank(ByteAt(p - 1))) --p;
     if (p <= start) return false;
@@ -50,8 +51,8 @@ namespace {
 
 // The operator that continues the line, lower-cased, or an empty text when the line is not
 // continued. A line with a comment is never continued, even when the semicolon is in a string.
-Text ContinuationOperator(std::int64_t line) {
-    if (!MayEndInContinuationMarker(line)) return Text();
+Text ContinuationOperator(std::int64_t line, std::int64_t lineStart) {
+    if (!MayEndInContinuationMarker(line, lineStart)) return Text();
     if (FindPattern(";.+$", line, Ignore)) return Text();
     static const char* const endPatterns[] = {R"(([,+|])\s*$)", R"(\<(and)\>\s*$)",
                                               R"(\<(x?or)\>\s*$)"};
@@ -77,7 +78,7 @@ void ComputeContinuation() {
     format.AlignActive = format.PendingAlign != 0;
     format.AlignColumn = format.AlignActive ? format.PendingAlign : 0;
 
-    Text op = ctx.CurrentLine < 0 ? Text() : ContinuationOperator(ctx.CurrentLine);
+    Text op = ctx.CurrentLine < 0 ? Text() : ContinuationOperator(ctx.CurrentLine, ctx.LineStart);
     // A "!" line is inline assembler or C: what ends it continues no PureBasic statement.
     if (!op.empty() && ByteAt(ctx.IndentPos) == '!') op.clear();
     if (op.empty()) {

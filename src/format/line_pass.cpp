@@ -48,9 +48,6 @@ void PassSegments(unsigned flags) {
     format.SegmentStart = line.IndentPos;
     // Without normalising, walking the segments would change nothing.
     if (!(flags & NormaliseSegments)) return;
-    // The code of a "!" line is inline assembler or C, passed on verbatim: a blank there can
-    // change what it means («!JZ .EndIf»), so none is moved.
-    if (line.CurrentLine >= 0 && ByteAt(line.IndentPos) == '!') return;
     for (;;) {
         if (!FindPattern("[^\"';]*", format.SegmentStart, line.LineEnd)) return;
         const std::int64_t stop = FoundRange().end;
@@ -58,6 +55,11 @@ void PassSegments(unsigned flags) {
         // The ";" that opens a comment ends the segment before it and belongs to it.
         if (stopChar == ';') SetFoundRange(FoundRange().start, stop + 1);
         format.LineText = GetRangeText(Ignore, Ignore);
+        // The code of a "!" line is inline assembler or C, passed on verbatim: a blank there can
+        // change what it means («!JZ .EndIf»), so none is moved.
+        if (format.SegmentStart == line.IndentPos && !format.LineText.empty() &&
+            format.LineText[0] == '!')
+            return;
         std::int64_t segmentDelta = 0;
         // A segment that lost characters on the way in is never written back: it stays as it is.
         if (!format.LineText.empty() && editorLayer.TextIntact) {
@@ -115,14 +117,13 @@ void TrimTrailingBlanks() {
     // line's end. Its engine would try the pattern at every byte of every run of blanks on the
     // line, reading the rest of the run each time; walking back from the end reads each byte of
     // the trailing run once, and a line without trailing blanks costs one read, as the search did.
-    const auto lineIndex = static_cast<WPARAM>(line.CurrentLine);
-    const std::int64_t start = SendEditor(sci::SCI_POSITIONFROMLINE, lineIndex, 0);
-    const std::int64_t end = SendEditor(sci::SCI_GETLINEENDPOSITION, lineIndex, 0);
+    // The line's start has not moved since it was loaded: every edit of the pass lies after it.
+    const std::int64_t end =
+        SendEditor(sci::SCI_GETLINEENDPOSITION, static_cast<WPARAM>(line.CurrentLine), 0);
     std::int64_t runStart = end;
-    while (runStart > start && IsEditorBlank(ByteAt(runStart - 1))) --runStart;
-    if (runStart == end) return;
-    // A line of nothing but blanks keeps them.
-    if (runStart <= line.LineStart) return;
+    while (runStart > line.LineStart && IsEditorBlank(ByteAt(runStart - 1))) --runStart;
+    // None, or a line of nothing but blanks, which keeps them.
+    if (runStart == end || runStart <= line.LineStart) return;
     SetFoundRange(runStart, end);
     ReplaceRange("", Ignore, Ignore);
 }
