@@ -70,6 +70,27 @@ std::int64_t KeywordEnd(std::int64_t line) {
     return matchEnd - 1;
 }
 
+// True when the quote at q follows an odd run of backslashes on the code of the line.
+bool FollowsOddBackslashes(std::int64_t q, std::int64_t indentPos) {
+    std::int64_t backslashes = 0;
+    for (std::int64_t p = q - 1; p >= indentPos && ByteAt(p) == '\\'; --p) ++backslashes;
+    return backslashes % 2 == 1;
+}
+
+// The quote that opens the string whose closing quote the backward scan stands on, given the
+// nearest quote before it. In a string opened by ~" a quote after an odd run of backslashes is part
+// of the text, so the opening quote is the first one further left that is not escaped so, with a
+// "~" in front of it. Any other string holds no quote, and the nearest one opens it.
+std::int64_t OpeningQuote(std::int64_t nearest, std::int64_t indentPos) {
+    std::int64_t q = nearest;
+    while (q > indentPos && ByteAt(q) == '"' && FollowsOddBackslashes(q, indentPos)) {
+        do --q;
+        while (q > indentPos && ByteAt(q) != '"');
+    }
+    if (q != nearest && q > indentPos && ByteAt(q) == '"' && ByteAt(q - 1) == '~') return q;
+    return nearest;
+}
+
 } // namespace
 
 void ComputeContinuation() {
@@ -99,6 +120,7 @@ void ComputeContinuation() {
             // Nothing inside a string or character constant counts.
             do --p;
             while (p > ctx.IndentPos && ByteAt(p) != c);
+            if (c == '"') p = OpeningQuote(p, ctx.IndentPos);
         } else if (c == '(') {
             ++depth;
             alignHere = depth > 0; // still open at the end of the line
