@@ -81,13 +81,19 @@ bool FollowsOddBackslashes(std::int64_t q, std::int64_t indentPos) {
 // nearest quote before it. In a string opened by ~" a quote after an odd run of backslashes is part
 // of the text, so the opening quote is the first one further left that is not escaped so, with a
 // "~" in front of it. Any other string holds no quote, and the nearest one opens it.
-std::int64_t OpeningQuote(std::int64_t nearest, std::int64_t indentPos) {
+// `plainDownTo`: where an earlier walk of the same scan found no "~" (−1 before any); a walk from
+// a quote above it would end there again, so it is not repeated, and each byte is read a bounded
+// number of times.
+std::int64_t OpeningQuote(std::int64_t nearest, std::int64_t indentPos, std::int64_t& plainDownTo) {
+    if (nearest > plainDownTo && plainDownTo >= 0) return nearest;
     std::int64_t q = nearest;
     while (q > indentPos && ByteAt(q) == '"' && FollowsOddBackslashes(q, indentPos)) {
         do --q;
         while (q > indentPos && ByteAt(q) != '"');
     }
-    if (q != nearest && q > indentPos && ByteAt(q) == '"' && ByteAt(q - 1) == '~') return q;
+    if (q == nearest) return nearest;
+    if (q > indentPos && ByteAt(q) == '"' && ByteAt(q - 1) == '~') return q;
+    plainDownTo = q;
     return nearest;
 }
 
@@ -114,13 +120,14 @@ void ComputeContinuation() {
     // A line that offers none passes on the alignment it received, so a chain keeps its column.
     std::int64_t depth = 0;
     bool alignHere = false;
+    std::int64_t plainDownTo = -1;
     for (std::int64_t p = ctx.LineEnd; p >= ctx.IndentPos; --p) {
         const unsigned char c = ByteAt(p);
         if (c == '"' || c == '\'') {
             // Nothing inside a string or character constant counts.
             do --p;
             while (p > ctx.IndentPos && ByteAt(p) != c);
-            if (c == '"') p = OpeningQuote(p, ctx.IndentPos);
+            if (c == '"') p = OpeningQuote(p, ctx.IndentPos, plainDownTo);
         } else if (c == '(') {
             ++depth;
             alignHere = depth > 0; // still open at the end of the line
