@@ -110,6 +110,28 @@ else
   echo "skip kavrel-format.exe agreement: no Linux build at $linux_format"
 fi
 
+# kavrel-format.exe as an IDE tool (-i "%TEMPFILE"): the temporary file as the IDE writes it,
+# CRLF and its compiler options appended, in a folder with a space in its name. The options stay
+# as they were, even after an unclosed block.
+tool_dir="$build_dir/ide tool"
+rm -rf "$tool_dir"
+mkdir -p "$tool_dir"
+ide_options=$'; IDE Options = PureBasic 6.04 LTS (Windows - x64)\r\n; CursorPosition = 4\r\n; EnableXP\r\n'
+printf '%s' $'Procedure Foo ( a ,b )\r\nIf a\r\n'"$ide_options" >"$tool_dir/PB_EditorOutput.pb"
+tool_file="Z:${tool_dir//\//\\}\\PB_EditorOutput.pb"
+if kavrel_wine_run "$bin/kavrel-format.exe" -i "$tool_file" &&
+    [[ "$(od -An -tx1 <"$tool_dir/PB_EditorOutput.pb")" == \
+       "$(printf '%s' $'Procedure Foo(a, b)\r\n  If a\r\n'"$ide_options" | od -An -tx1)" ]]; then
+  echo "ok kavrel-format.exe -i on the IDE's temporary file"
+else
+  fail "kavrel-format.exe -i on the IDE's temporary file"
+fi
+if kavrel_wine_run "$bin/kavrel-format.exe" --help | grep -q 'no .editorconfig support'; then
+  echo "ok kavrel-format.exe --help says it reads no .editorconfig"
+else
+  fail "kavrel-format.exe --help does not say that it reads no .editorconfig"
+fi
+
 "$WINESERVER" -w
 if ((failed)); then
   echo "Windows tests FAILED" >&2

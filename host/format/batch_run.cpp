@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 
+#include "format/editorconfig.h"
 #include "format/source_files.h"
 #include "format/unified_diff.h"
 #include "format/worker_pool.h"
@@ -19,8 +20,27 @@ enum FileStatus : std::uint8_t { kUnchanged, kChanged, kFailed };
 // Below this many files a progress line would only flicker.
 constexpr std::size_t kFilesWorthAProgressLine = 20;
 
-std::string DisplayName(const std::string& path) {
-    return path == kStandardInput ? std::string("<stdin>") : path;
+std::string DisplayName(const std::string& path, const RunOptions& options) {
+    if (path != kStandardInput) return path;
+    return options.stdinPath.empty() ? std::string("<stdin>") : options.stdinPath;
+}
+
+// The command line's settings, with what the .editorconfig files say for this file filling in
+// the ones it left open. Standard input has no place to look from without --stdin-filepath.
+bool SettingsFor(const std::string& path, const RunOptions& options, FormatOptions& format,
+                 std::string& error) {
+    format = options.format;
+    const std::string lookup = path == kStandardInput ? options.stdinPath : path;
+    if (!options.editorconfig || lookup.empty()) return true;
+    const EditorConfigSettings config = ReadEditorConfig(lookup);
+    if (!config.error.empty()) {
+        error = config.error + ", not formatted";
+        return false;
+    }
+    if (!options.tabWidthGiven && config.tabWidth) format.tabWidth = *config.tabWidth;
+    if (!options.useTabsGiven && config.useTabs) format.useTabs = *config.useTabs;
+    if (!options.eolGiven && config.eol) format.eol = *config.eol;
+    return true;
 }
 
 bool PrintsFormattedText(const RunOptions& options) {
@@ -43,7 +63,12 @@ JobResult ProcessFile(const std::string& path, const std::string& standardInput,
         bytes = std::move(read.bytes);
     }
 
-    FormatOutcome formatted = FormatSource(bytes, options.format);
+    FormatOptions settings;
+    if (!SettingsFor(path, options, settings, result.error)) {
+        if (PrintsFormattedText(options)) result.output = std::move(bytes);
+        return result;
+    }
+    FormatOutcome formatted = FormatSource(bytes, settings);
     if (!formatted.ok) {
         result.error = formatted.error;
         // Printed output stays complete: what cannot be formatted passes through as it was.
@@ -61,7 +86,8 @@ JobResult ProcessFile(const std::string& path, const std::string& standardInput,
             }
         }
     } else if (options.diff) {
-        result.output = UnifiedDiff(bytes, formatted.text, DisplayName(path));
+        result.output = UnifiedDiff(bytes, formatted.text, DisplayName(path, options));
+        if (options.color) result.output = ColouredDiff(result.output);
     } else if (!options.check) {
         result.output = std::move(formatted.text);
     }
@@ -109,7 +135,7 @@ int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, B
         trouble = true;
     };
 
-    SourceList sources = CollectSources(named);
+    SourceList sources = CollectSources(named, options.walk);
     for (const auto& error : sources.errors) {
         io.err << "kavrel-format: " << error << "\n";
         trouble = true;
@@ -137,16 +163,17 @@ int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, B
     std::vector<std::optional<JobResult>> results(total);
     std::size_t nextToShow = 0, finished = 0;
     bool anyChanged = false;
-    ProgressLine progress(io.err, total, options.progress);
+    ProgressLine progress(io.err, total, options.progress && !options.quiet);
 
     // Results are shown in the order of the files, whichever worker finishes first.
     auto show = [&](std::size_t index) {
-        const std::string name = DisplayName(sources.files[index]);
+        const std::string name = DisplayName(sources.files[index], options);
         JobResult& result = *results[index];
         if (result.status == kFailed) report(name, result.error);
         if (result.status == kChanged) anyChanged = true;
         io.out.write(result.output.data(), static_cast<std::streamsize>(result.output.size()));
-        if (options.check && !options.diff && result.status == kChanged) io.out << name << "\n";
+        if (options.check && !options.diff && !options.quiet && result.status == kChanged)
+            io.out << name << "\n";
         results[index].reset();
     };
     auto done = [&](std::size_t index, JobResult result) {

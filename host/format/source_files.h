@@ -1,6 +1,7 @@
 // Finding, reading and rewriting the files kavrel-format works on.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,11 +16,19 @@ struct SourceList {
     std::vector<std::string> errors; // "PATH: reason", for paths that are neither
 };
 
-// Files are taken as they are named, whatever their extension; folders are searched recursively
-// for *.pb, *.pbi and *.pbf (in any case), without following links to other folders.
-SourceList CollectSources(const std::vector<std::string>& paths);
+struct WalkOptions {
+    std::vector<std::string> excludes; // --exclude patterns (see path_glob.h)
+    bool includeForms = false;         // *.pbf as well
+};
 
-bool IsPureBasicSourceName(std::string_view fileName);
+// Files are taken as they are named, whatever their extension; folders are searched recursively
+// for *.pb and *.pbi (in any case; *.pbf too with includeForms), without following links to
+// other folders, and without what is hidden, build output or excluded below them.
+SourceList CollectSources(const std::vector<std::string>& paths, const WalkOptions& walk = {});
+
+bool IsPureBasicSourceName(std::string_view fileName, bool includeForms = true);
+// A folder that a build made: a CMake build tree, or one tagged as a cache (CACHEDIR.TAG).
+bool IsBuildOutput(const std::filesystem::path& folder);
 
 struct ReadResult {
     bool ok = false;

@@ -10,4 +10,8 @@ namespace kavrel::formatter {
 // "+++ PATH\t(formatted)", so that `patch -p0` applies the diff.
 std::string UnifiedDiff(std::string_view before, std::string_view after, std::string_view path);
 
+// The diff with terminal colours, as git shows one: headers bold, hunk lines cyan, removed lines
+// red, added lines green.
+std::string ColouredDiff(std::string_view diff);
+
 } // namespace kavrel::formatter

@@ -5,16 +5,6 @@ namespace kavrel {
 
 namespace {
 
-std::int64_t Ask(UINT message, std::int64_t wParam, std::int64_t lParam = 0) {
-    return static_cast<std::int64_t>(
-        SendEditor(message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)));
-}
-
-// The editor gives a byte as a signed char; compare it as the byte it is.
-unsigned char ByteAt(std::int64_t pos) {
-    return static_cast<unsigned char>(Ask(sci::SCI_GETCHARAT, pos));
-}
-
 bool IsAsciiLetter(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -31,11 +21,11 @@ bool MayEndInContinuationMarker(std::int64_t line, std::int64_t lineStart) {
     // line's last byte that is not a blank to be one of these; on most lines it is not, and one or
     // two reads spare the searches.
     const std::int64_t start =
-        lineStart == Ignore ? Ask(sci::SCI_POSITIONFROMLINE, line) : lineStart;
-    std::int64_t p = Ask(sci::SCI_GETLINEENDPOSITION, line);
-    while (p > start && IsEditorBlank(ByteAt(p - 1))) --p;
+        lineStart == Ignore ? AskEditor(sci::SCI_POSITIONFROMLINE, line) : lineStart;
+    std::int64_t p = AskEditor(sci::SCI_GETLINEENDPOSITION, line);
+    while (p > start && IsEditorBlank(EditorByteAt(p - 1))) --p;
     if (p <= start) return false;
-    switch (ByteAt(p - 1)) {
+    switch (EditorByteAt(p - 1)) {
         case ',':
         case '+':
         case '|':
@@ -73,7 +63,7 @@ std::int64_t KeywordEnd(std::int64_t line) {
 // True when the quote at q follows an odd run of backslashes on the code of the line.
 bool FollowsOddBackslashes(std::int64_t q, std::int64_t indentPos) {
     std::int64_t backslashes = 0;
-    for (std::int64_t p = q - 1; p >= indentPos && ByteAt(p) == '\\'; --p) ++backslashes;
+    for (std::int64_t p = q - 1; p >= indentPos && EditorByteAt(p) == '\\'; --p) ++backslashes;
     return backslashes % 2 == 1;
 }
 
@@ -87,12 +77,12 @@ bool FollowsOddBackslashes(std::int64_t q, std::int64_t indentPos) {
 std::int64_t OpeningQuote(std::int64_t nearest, std::int64_t indentPos, std::int64_t& plainDownTo) {
     if (nearest > plainDownTo && plainDownTo >= 0) return nearest;
     std::int64_t q = nearest;
-    while (q > indentPos && ByteAt(q) == '"' && FollowsOddBackslashes(q, indentPos)) {
+    while (q > indentPos && EditorByteAt(q) == '"' && FollowsOddBackslashes(q, indentPos)) {
         do --q;
-        while (q > indentPos && ByteAt(q) != '"');
+        while (q > indentPos && EditorByteAt(q) != '"');
     }
     if (q == nearest) return nearest;
-    if (q > indentPos && ByteAt(q) == '"' && ByteAt(q - 1) == '~') return q;
+    if (q > indentPos && EditorByteAt(q) == '"' && EditorByteAt(q - 1) == '~') return q;
     plainDownTo = q;
     return nearest;
 }
@@ -107,7 +97,7 @@ void ComputeContinuation() {
 
     Text op = ctx.CurrentLine < 0 ? Text() : ContinuationOperator(ctx.CurrentLine, ctx.LineStart);
     // A "!" line is inline assembler or C: what ends it continues no PureBasic statement.
-    if (!op.empty() && ByteAt(ctx.IndentPos) == '!') op.clear();
+    if (!op.empty() && EditorByteAt(ctx.IndentPos) == '!') op.clear();
     if (op.empty()) {
         format.PendingAlign = 0;
         return;
@@ -122,11 +112,11 @@ void ComputeContinuation() {
     bool alignHere = false;
     std::int64_t plainDownTo = -1;
     for (std::int64_t p = ctx.LineEnd; p >= ctx.IndentPos; --p) {
-        const unsigned char c = ByteAt(p);
+        const unsigned char c = EditorByteAt(p);
         if (c == '"' || c == '\'') {
             // Nothing inside a string or character constant counts.
             do --p;
-            while (p > ctx.IndentPos && ByteAt(p) != c);
+            while (p > ctx.IndentPos && EditorByteAt(p) != c);
             if (c == '"') p = OpeningQuote(p, ctx.IndentPos, plainDownTo);
         } else if (c == '(') {
             ++depth;

@@ -2,27 +2,20 @@
 // to the spacing normaliser, then the line is counted, aligned and indented, the caret is put
 // back and trailing blanks go. Positions still needed after an edit are shifted by its delta.
 #include "editor/editor_layer.h"
+#include "format/flags.h"
 #include "format/format_state.h"
 
 namespace kavrel {
 namespace {
 
-enum LinePassFlags : unsigned {
-    CaretLinePass = 1,
-    NormaliseSegments = 2,
-    TrimTrailing = 4,
-    Reindent = 8,
-};
-
-char ByteAt(std::int64_t pos) {
-    return static_cast<char>(SendEditor(sci::SCI_GETCHARAT, static_cast<WPARAM>(pos), 0));
-}
+using namespace line_flags;
 
 // True when the quote at closingPos is escaped: an odd run of backslashes stands right before it,
 // inside the literal that opens at openPos.
 bool IsEscapedQuote(std::int64_t openPos, std::int64_t closingPos) {
     std::int64_t backslashes = 0;
-    for (std::int64_t p = closingPos - 1; p > openPos && ByteAt(p) == '\\'; --p) ++backslashes;
+    for (std::int64_t p = closingPos - 1; p > openPos && EditorByteAt(p) == '\\'; --p)
+        ++backslashes;
     return backslashes % 2 == 1;
 }
 
@@ -33,7 +26,7 @@ bool FindClosingQuote(char quote, std::int64_t openPos) {
     const Text pattern(1, quote);
     const std::int64_t lineEnd = editorLayer.Line.LineEnd;
     const bool escapes =
-        quote == '"' && openPos > editorLayer.Line.LineStart && ByteAt(openPos - 1) == '~';
+        quote == '"' && openPos > editorLayer.Line.LineStart && EditorByteAt(openPos - 1) == '~';
     std::int64_t from = openPos + 1;
     while (FindPattern(pattern, from, lineEnd)) {
         const std::int64_t quotePos = FoundRange().start;
@@ -51,7 +44,7 @@ void PassSegments(unsigned flags) {
     for (;;) {
         if (!FindPattern("[^\"';]*", format.SegmentStart, line.LineEnd)) return;
         const std::int64_t stop = FoundRange().end;
-        const char stopChar = ByteAt(stop);
+        const auto stopChar = EditorByteAt(stop);
         // The ";" that opens a comment ends the segment before it and belongs to it.
         if (stopChar == ';') SetFoundRange(FoundRange().start, stop + 1);
         format.LineText = GetRangeText(Ignore, Ignore);
@@ -104,7 +97,7 @@ void FormatLine(unsigned flags) {
 namespace {
 
 // The bytes the editor's "\s" matches.
-bool IsEditorBlank(char c) {
+bool IsEditorBlank(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
@@ -121,7 +114,7 @@ void TrimTrailingBlanks() {
     const std::int64_t end =
         SendEditor(sci::SCI_GETLINEENDPOSITION, static_cast<WPARAM>(line.CurrentLine), 0);
     std::int64_t runStart = end;
-    while (runStart > line.LineStart && IsEditorBlank(ByteAt(runStart - 1))) --runStart;
+    while (runStart > line.LineStart && IsEditorBlank(EditorByteAt(runStart - 1))) --runStart;
     // None, or a line of nothing but blanks, which keeps them.
     if (runStart == end || runStart <= line.LineStart) return;
     SetFoundRange(runStart, end);

@@ -18,10 +18,6 @@ enum class RuleKind {
     WithGroups // the replacement is a template; the search resumes behind what it inserted
 };
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // Whether a text holds any of the given parts.
 bool HoldsAny(const Text& text, std::initializer_list<const char*> parts) {
     for (const char* part : parts)
@@ -31,7 +27,7 @@ bool HoldsAny(const Text& text, std::initializer_list<const char*> parts) {
 
 bool HoldsBlankPair(const Text& text) {
     for (std::size_t i = 1; i < text.size(); ++i)
-        if (IsBlank(text[i]) && IsBlank(text[i - 1])) return true;
+        if (IsPatternSpace(text[i]) && IsPatternSpace(text[i - 1])) return true;
     return false;
 }
 
@@ -126,8 +122,8 @@ bool DiffersOnlyInBlanks(const Text& a, const Text& b) {
     std::size_t i = 0;
     std::size_t j = 0;
     for (;;) {
-        while (i < a.size() && IsBlank(a[i])) ++i;
-        while (j < b.size() && IsBlank(b[j])) ++j;
+        while (i < a.size() && IsPatternSpace(a[i])) ++i;
+        while (j < b.size() && IsPatternSpace(b[j])) ++j;
         if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
         if (a[i] != b[j]) return false;
         ++i;
