@@ -25,7 +25,8 @@ bool IsForeignCodeLine(const Text& line);
 // Reduces `line` to its code, every string and character literal kept as its quotes alone and the
 // comment dropped, and sums the steps of the words found there. A "!" line counts nothing and is
 // left as it is. `wordsBefore` is the number of the line's words already counted: only the line's
-// very first word may step the line itself. Reads the keyword maps.
+// very first word may step the line itself. Reads the keyword maps; writes the buffer a word is
+// lower-cased in for its look-up.
 KeywordSteps CountKeywordSteps(Text& line, std::int64_t wordsBefore);
 
 } // namespace kavrel

@@ -63,7 +63,8 @@ void ComputeContinuation();
 void CompleteCommentBox();
 // False when the line cannot end in a continuation marker (its last non-blank byte is none of
 // ",", "+", "|" or the last letter of And, Or, Xor); true when the editor's searches must tell.
-// lineStart: the line's start position when the caller knows it, else Ignore.
+// lineStart: the line's start position when the caller knows it, else Ignore. Reads nothing of
+// the library's state; asks the editor.
 bool MayEndInContinuationMarker(std::int64_t line, std::int64_t lineStart = Ignore);
 // The after-delta of a lower-case word (0 for a word that is no block keyword).
 std::int64_t IndentAfterOf(const Text& lowerWord);

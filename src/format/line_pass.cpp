@@ -103,6 +103,7 @@ bool IsEditorBlank(unsigned char c) {
 
 } // namespace
 
+// Reads: Line (CurrentLine, LineStart). Writes: FoundRange when it trims.
 void TrimTrailingBlanks() {
     const LineContext& line = editorLayer.Line;
     if (line.CurrentLine < 0) return; // the empty line before the document

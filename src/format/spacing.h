@@ -16,6 +16,7 @@ Text NormalisedSegment(const Text& segment, bool atCodeStart, bool trimEnd,
                        bool endsAtCaret = false);
 
 // The pattern of the spacing rule at `index`, in the order the rules run; nullptr past the last.
+// Reads no state.
 const char* SpacingRulePattern(std::size_t index);
 
 // True when a and b hold the same characters once every blank is taken out of both: the only
