@@ -42,7 +42,8 @@ target_link_libraries(scintilla_core PUBLIC Threads::Threads)
 
 set(KAVREL_SCINTILLA_DIR "${scintilla_dir}")
 if(WIN32)
-  # The Windows platform layer (scintilla/win32) joins here.
+  include("${CMAKE_CURRENT_LIST_DIR}/scintilla-win32.cmake")
+  kavrel_scintilla_add_win32(scintilla_core "${scintilla_dir}")
 else()
   # Linux: our own headless platform layer, in host/control/headless.
 endif()

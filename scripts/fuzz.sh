@@ -10,10 +10,10 @@ scripts/install-deps.sh
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVREL_FUZZ=ON \
   -DKAVREL_TESTS=OFF -DKAVREL_BENCHMARKS=OFF >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target conversion_fuzz primitives_fuzz editing_session_fuzz \
-  formatter_fuzz
+  formatter_fuzz tool_files_fuzz
 
 status=0
-for target in conversion_fuzz primitives_fuzz editing_session_fuzz formatter_fuzz; do
+for target in conversion_fuzz primitives_fuzz editing_session_fuzz formatter_fuzz tool_files_fuzz; do
   work="build-fuzz/corpus/$target" findings="build-fuzz/findings/$target"
   rm -rf "$work" "$findings"
   mkdir -p "$work" "$findings"

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpcre3-dev
           libcli11-dev libdtl-dev libeditorconfig-dev clang clang-format libclang-rt-14-dev)
 if [[ "${1:-}" == "--windows" ]]; then
-  packages+=(g++-mingw-w64-x86-64 wine64 dpkg-dev)
+  packages+=(g++-mingw-w64-x86-64 wine64 dpkg-dev zip unzip)
 fi
 
 missing=()

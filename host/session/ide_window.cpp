@@ -120,8 +120,10 @@ HWND CreateIdeWindow(const IdeWindowOptions& options) {
     windowClass.hInstance = ProgramInstance();
     windowClass.lpszClassName = IdeClassName;
     RegisterClassA(&windowClass); // fails harmlessly when an earlier session registered it
-    HWND window = CreateWindowExA(0, IdeClassName, "PureBasic", 0, 0, 0, 800, 600, nullptr, nullptr,
-                                  ProgramInstance(), nullptr);
+    // Shown, as the IDE's window is: Windows paints only shown windows, and the control styles
+    // its view as it paints.
+    HWND window = CreateWindowExA(0, IdeClassName, "PureBasic", WS_VISIBLE, 0, 0, 800, 600, nullptr,
+                                  nullptr, ProgramInstance(), nullptr);
     if (window != nullptr)
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&options));
     return window;
