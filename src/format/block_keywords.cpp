@@ -7,6 +7,7 @@
 
 #include "editor/editor_layer.h"
 #include "format/format_state.h"
+#include "format/literals.h"
 
 namespace kavrel {
 
@@ -179,10 +180,6 @@ const KeywordDeltas* DeltasOf(const char* word, std::size_t length) {
     return found == format.Keywords.end() ? nullptr : &found->second;
 }
 
-bool IsIndentBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 } // namespace
 
 void PrepareBlockKeywords() {
@@ -191,7 +188,7 @@ void PrepareBlockKeywords() {
 
 bool IsForeignCodeLine(const Text& line) {
     std::size_t i = 0;
-    while (i < line.size() && IsIndentBlank(line[i])) ++i;
+    while (i < line.size() && IsSpaceOrTab(line[i])) ++i;
     return i < line.size() && line[i] == '!';
 }
 
@@ -240,15 +237,11 @@ KeywordSteps CountKeywordSteps(Text& line, std::int64_t wordsBefore) {
         if (c == ';') break; // the comment runs to the end of the line
         stripped += c;
         if (c != '"' && c != '\'') continue;
-        // A literal keeps only its quotes. In one opened by ~" a backslash escapes the character
-        // after it; plain "…" and '…' literals have no escapes. One left open runs to the end of
-        // the line.
-        const bool escapes = c == '"' && i > 0 && line[i - 1] == '~';
-        std::size_t j = i + 1;
-        while (j < size && line[j] != c) j += (escapes && line[j] == '\\') ? 2 : 1;
-        if (j >= size) break;
+        // A literal keeps only its quotes; one left open runs to the end of the line.
+        const std::size_t close = LiteralClose(line, i);
+        if (close == Text::npos) break;
         stripped += c;
-        i = j;
+        i = close;
     }
     if (inWord) countWord(wordStart, stripped.size());
     line = std::move(stripped);

@@ -1,5 +1,6 @@
 #include "editor/editor_layer.h"
 #include "format/format_state.h"
+#include "format/literals.h"
 
 namespace kavrel {
 
@@ -7,11 +8,6 @@ namespace {
 
 bool IsAsciiLetter(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// The bytes the editor's "\s" matches.
-bool IsEditorBlank(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
 } // namespace
@@ -23,7 +19,7 @@ bool MayEndInContinuationMarker(std::int64_t line, std::int64_t lineStart) {
     const std::int64_t start =
         lineStart == Ignore ? AskEditor(sci::SCI_POSITIONFROMLINE, line) : lineStart;
     std::int64_t p = AskEditor(sci::SCI_GETLINEENDPOSITION, line);
-    while (p > start && IsEditorBlank(EditorByteAt(p - 1))) --p;
+    while (p > start && IsPatternSpace(static_cast<char>(EditorByteAt(p - 1)))) --p;
     if (p <= start) return false;
     switch (EditorByteAt(p - 1)) {
         case ',':
@@ -37,13 +33,26 @@ bool MayEndInContinuationMarker(std::int64_t line, std::int64_t lineStart) {
     }
 }
 
+// A "!" line is inline assembler or C: what ends it continues no PureBasic statement.
+bool IsInlineCodeLine(std::int64_t line) {
+    return EditorByteAt(AskEditor(sci::SCI_GETLINEINDENTPOSITION, line)) == '!';
+}
+
+// Reads: the editor's line; writes the editor layer's Range and TextIntact through the read.
+bool CodeMayContinue(std::int64_t line, std::int64_t lineStart) {
+    if (!MayEndInContinuationMarker(line, lineStart) || IsInlineCodeLine(line)) return false;
+    // A line with a comment is never continued, and the end of a literal left open is no code; a
+    // ";" inside a literal opens no comment.
+    const LineCode code = ScanLineCode(GetRangeText(line, Ignore));
+    return !code.hasComment && !code.endsInLiteral;
+}
+
 namespace {
 
 // The operator that continues the line, lower-cased, or an empty text when the line is not
-// continued. A line with a comment is never continued, even when the semicolon is in a string.
+// continued.
 Text ContinuationOperator(std::int64_t line, std::int64_t lineStart) {
-    if (!MayEndInContinuationMarker(line, lineStart)) return Text();
-    if (FindPattern(";.+$", line, Ignore)) return Text();
+    if (!CodeMayContinue(line, lineStart)) return Text();
     static const char* const endPatterns[] = {R"(([,+|])\s*$)", R"(\<(and)\>\s*$)",
                                               R"(\<(x?or)\>\s*$)"};
     for (const char* pattern : endPatterns)
@@ -95,9 +104,8 @@ void ComputeContinuation() {
     format.AlignActive = format.PendingAlign != 0;
     format.AlignColumn = format.AlignActive ? format.PendingAlign : 0;
 
-    Text op = ctx.CurrentLine < 0 ? Text() : ContinuationOperator(ctx.CurrentLine, ctx.LineStart);
-    // A "!" line is inline assembler or C: what ends it continues no PureBasic statement.
-    if (!op.empty() && EditorByteAt(ctx.IndentPos) == '!') op.clear();
+    const Text op =
+        ctx.CurrentLine < 0 ? Text() : ContinuationOperator(ctx.CurrentLine, ctx.LineStart);
     if (op.empty()) {
         format.PendingAlign = 0;
         return;

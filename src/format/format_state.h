@@ -66,6 +66,11 @@ void CompleteCommentBox();
 // lineStart: the line's start position when the caller knows it, else Ignore. Reads nothing of
 // the library's state; asks the editor.
 bool MayEndInContinuationMarker(std::int64_t line, std::int64_t lineStart = Ignore);
+// Whether the code of a line may end in a continuation marker: its last byte that is no blank
+// could end one, it is no "!" line, it has no comment and no literal left open at its end.
+bool CodeMayContinue(std::int64_t line, std::int64_t lineStart = Ignore);
+// Whether the line's code begins with "!": inline assembler or C, handed on as it stands.
+bool IsInlineCodeLine(std::int64_t line);
 // The after-delta of a lower-case word (0 for a word that is no block keyword).
 std::int64_t IndentAfterOf(const Text& lowerWord);
 

@@ -97,9 +97,6 @@ void FormatLine(unsigned flags) {
 namespace {
 
 // The bytes the editor's "\s" matches.
-bool IsEditorBlank(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
 
 } // namespace
 
@@ -115,7 +112,9 @@ void TrimTrailingBlanks() {
     const std::int64_t end =
         SendEditor(sci::SCI_GETLINEENDPOSITION, static_cast<WPARAM>(line.CurrentLine), 0);
     std::int64_t runStart = end;
-    while (runStart > line.LineStart && IsEditorBlank(EditorByteAt(runStart - 1))) --runStart;
+    while (runStart > line.LineStart &&
+           IsPatternSpace(static_cast<char>(EditorByteAt(runStart - 1))))
+        --runStart;
     // None, or a line of nothing but blanks, which keeps them.
     if (runStart == end || runStart <= line.LineStart) return;
     SetFoundRange(runStart, end);

@@ -29,18 +29,13 @@ std::int64_t LineOf(std::int64_t pos) {
     return AskEditor(sci::SCI_LINEFROMPOSITION, static_cast<WPARAM>(pos));
 }
 
-// A "!" line (inline assembler or C) continues no PureBasic statement, whatever it ends in.
-bool IsForeignCode(std::int64_t line) {
-    const LRESULT indentPos =
-        SendEditor(sci::SCI_GETLINEINDENTPOSITION, static_cast<WPARAM>(line), 0);
-    return SendEditor(sci::SCI_GETCHARAT, static_cast<WPARAM>(indentPos), 0) == '!';
-}
-
 bool EndsInContinuationMarker(std::int64_t line) {
-    if (!MayEndInContinuationMarker(line)) return false;
+    // The walk reads the raw line, so a comment that ends in a marker counts too; a "!" line's
+    // code is no PureBasic.
+    if (!MayEndInContinuationMarker(line) || IsInlineCodeLine(line)) return false;
     static const Text markers[] = {"[+,|]\\s*$", "\\<(and)\\>\\s*$", "\\<(x?or)\\>\\s*$"};
     for (const Text& marker : markers)
-        if (FindPattern(marker, line, Ignore)) return !IsForeignCode(line);
+        if (FindPattern(marker, line, Ignore)) return true;
     return false;
 }
 
