@@ -30,6 +30,9 @@ std::int64_t LineOf(std::int64_t pos) {
 }
 
 bool EndsInContinuationMarker(std::int64_t line) {
+    // The walk reads the raw line, so a comment that ends in a marker counts too; a "!" line's
+    // code is no PureBasic.
+    if (!MayEndInContinuationMarker(line) || IsInlineCodeLine(line)) return false;
     static const Text markers[] = {"[+,|]\\s*$", "\\<(and)\\>\\s*$", "\\<(x?or)\\>\\s*$"};
     for (const Text& marker : markers)
         if (FindPattern(marker, line, Ignore)) return true;
