@@ -136,6 +136,7 @@ std::int64_t TakeTableDelta() {
     return static_cast<std::int64_t>(bits);
 }
 
+// Reads and writes: KeywordTableReadPos. Writes: Keywords, LongestKeyword.
 void ReadBlockKeywordTable() {
     std::int64_t before = 0;
     std::int64_t after = 0;
@@ -148,16 +149,9 @@ void ReadBlockKeywordTable() {
             continue;
         }
         Text key = LowerText(item);
-        format.IndentBefore[key] = before;
-        format.IndentAfter[key] = after;
         format.Keywords[key] = KeywordDeltas{before, after};
         format.LongestKeyword = std::max(format.LongestKeyword, key.size());
     }
-}
-
-std::int64_t Lookup(const std::unordered_map<Text, std::int64_t>& map, const Text& word) {
-    auto found = map.find(word);
-    return found == map.end() ? 0 : found->second;
 }
 
 bool IsWordByte(char c) {
@@ -182,6 +176,7 @@ const KeywordDeltas* DeltasOf(const char* word, std::size_t length) {
 
 } // namespace
 
+// Reads: KeywordTableReadPos; builds the keyword map on first use.
 void PrepareBlockKeywords() {
     if (format.KeywordTableReadPos == 0) ReadBlockKeywordTable();
 }
@@ -196,6 +191,7 @@ bool IsForeignCodeLine(const Text& line) {
 // words of what is left are counted as they go by. A word is a run of two or more word
 // characters, not directly after "#" (a compiler constant), "*" (a pointer name) or a backslash (a
 // structure field such as «node\Next»).
+// Reads: Keywords. Writes: KeywordScratch; the line becomes its stripped form.
 KeywordSteps CountKeywordSteps(Text& line, std::int64_t wordsBefore) {
     KeywordSteps steps;
     PrepareBlockKeywords();
@@ -248,6 +244,7 @@ KeywordSteps CountKeywordSteps(Text& line, std::int64_t wordsBefore) {
     return steps;
 }
 
+// Reads and writes: LineText (stripped), WordCount, Line.LineBefore, Line.LineAfter.
 void CountBlockKeywords() {
     KeywordSteps steps = CountKeywordSteps(format.LineText, format.WordCount);
     format.WordCount += steps.words;
@@ -255,9 +252,11 @@ void CountBlockKeywords() {
     editorLayer.Line.LineAfter += steps.after;
 }
 
+// Reads: Keywords.
 std::int64_t IndentAfterOf(const Text& lowerWord) {
     PrepareBlockKeywords();
-    return Lookup(format.IndentAfter, lowerWord);
+    const auto found = format.Keywords.find(lowerWord);
+    return found == format.Keywords.end() ? 0 : found->second.after;
 }
 
 } // namespace kavrel

@@ -98,6 +98,7 @@ std::int64_t OpeningQuote(std::int64_t nearest, std::int64_t indentPos, std::int
 
 } // namespace
 
+// Reads: Line, PendingAlign. Writes: AlignActive, AlignColumn, PendingAlign, AlignFromThisLine.
 void ComputeContinuation() {
     const LineContext& ctx = editorLayer.Line;
     // The alignment found on the line above applies to this line.

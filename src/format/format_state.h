@@ -42,9 +42,8 @@ struct FormatState {
     // Built on first use. The spacing rules, in the order they run (the colon-pair rule is one of
     // them, so there are nine).
     PatternHandle SpacingRules[9] = {};
-    std::unordered_map<Text, std::int64_t> IndentBefore;
-    std::unordered_map<Text, std::int64_t> IndentAfter;
-    // Both deltas of a keyword in one look-up, for the count of a line's words.
+    // The block keywords, lower-case, with the steps before and after their line, in one map so
+    // that a word costs one look-up.
     std::unordered_map<Text, KeywordDeltas> Keywords;
     std::size_t LongestKeyword = 0;
     Text KeywordScratch; // a word being looked up, lower-cased

@@ -19,6 +19,8 @@ void SetIndentation(std::int64_t columns) {
 
 } // namespace
 
+// Reads: Line, RangeFirst, AlignActive, AlignColumn. Reads and writes: CarriedAfter, PrevLine,
+// AlignFromThisLine, PendingAlign; EditDelta through the indentation it sets.
 void ApplyIndentation() {
     const LineContext& ctx = editorLayer.Line;
     if (format.AlignActive) {

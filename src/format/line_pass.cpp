@@ -36,6 +36,7 @@ bool FindClosingQuote(char quote, std::int64_t openPos) {
     return false;
 }
 
+// Reads: Line. Writes: SegmentStart, LineText, EditDelta, Line.LineEnd (shifted by each edit).
 void PassSegments(unsigned flags) {
     LineContext& line = editorLayer.Line;
     format.SegmentStart = line.IndentPos;
@@ -70,6 +71,8 @@ void PassSegments(unsigned flags) {
 
 } // namespace
 
+// Reads: CaretPos (the caret line's pass). Writes: Line.LineEnd, LineText, WordCount, EditDelta,
+// CaretPos; the keyword, alignment and indentation state through the steps it runs.
 void FormatLine(unsigned flags) {
     LineContext& line = editorLayer.Line;
     if (flags & CaretLinePass) line.LineEnd = format.CaretPos;

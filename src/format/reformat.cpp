@@ -58,6 +58,8 @@ bool BlankFollowsKeyword() {
 
 } // namespace
 
+// Reads and writes, through what it calls: CaretPos, CaretLine, RangeFirst, RangeLast and every
+// value of the reformat.
 void OnCharAdded(std::int64_t ch) {
     switch (ch) {
         case ' ':
@@ -85,6 +87,8 @@ void OnCharAdded(std::int64_t ch) {
     }
 }
 
+// Reads: InsertPos (FromInsertion). Writes: CaretPos and CaretLine (CaptureCaret), RangeFirst,
+// RangeLast.
 void SelectRange(unsigned flags) {
     if (flags & CaptureCaret) {
         format.CaretPos = AskEditor(sci::SCI_GETCURRENTPOS);
@@ -113,6 +117,8 @@ void SelectRange(unsigned flags) {
         --format.RangeFirst;
 }
 
+// Reads: CaretLine, RangeFirst, RangeLast. Writes: CaretPos; the alignment state (cleared when it
+// re-indents); Line and the line pass's values through FormatLine.
 void ReformatLines(unsigned flags) {
     LineContext& line = editorLayer.Line;
     const UndoAction undo;

@@ -131,6 +131,8 @@ bool DiffersOnlyInBlanks(const Text& a, const Text& b) {
     }
 }
 
+// Reads: LineText (the segment), SegmentStart, FoundRange (its range), Line, CaretLine.
+// Writes: EditDelta; the segment in the editor.
 void NormaliseSpacing() {
     const LineContext& line = editorLayer.Line;
     const bool atCodeStart = format.SegmentStart == line.IndentPos;

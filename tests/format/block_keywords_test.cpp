@@ -108,8 +108,9 @@ KeywordSteps ReferenceSteps(Text& line, std::int64_t wordsBefore) {
     const std::int64_t found = ExtractMatches(word, line, words);
     for (std::int64_t i = 0; i < found; ++i) {
         const Text w = LowerText(words[static_cast<std::size_t>(i)]);
-        auto before = format.IndentBefore.count(w) ? format.IndentBefore.at(w) : 0;
-        auto after = format.IndentAfter.count(w) ? format.IndentAfter.at(w) : 0;
+        const auto found = format.Keywords.find(w);
+        const std::int64_t before = found == format.Keywords.end() ? 0 : found->second.before;
+        const std::int64_t after = found == format.Keywords.end() ? 0 : found->second.after;
         if (wordsBefore + ++steps.words == 1) {
             steps.before += before;
             steps.after += after;
@@ -200,8 +201,7 @@ TEST(BlockKeywords, EveryKeywordCarriesItsGroupsDeltas) {
         }
     }
     // Nothing else is a keyword: the maps hold exactly these.
-    EXPECT_EQ(format.IndentBefore.size(), total);
-    EXPECT_EQ(format.IndentAfter.size(), total);
+    EXPECT_EQ(format.Keywords.size(), total);
     EXPECT_EQ(IndentAfterOf("select"), 2);
     EXPECT_EQ(IndentAfterOf("Select"), 0) << "lookups take a lower-case word";
     EXPECT_EQ(IndentAfterOf("until"), 0);
