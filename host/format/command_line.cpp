@@ -27,8 +27,11 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
     std::string eol = "keep";
     app.add_option("FILE", paths,
                    "files to format; folders are searched for *.pb, *.pbi and *.pbf files");
-    auto* inPlace = app.add_flag("-i,--in-place", options.inPlace,
-                                 "rewrite the files that change (atomically, permissions kept)");
+    auto* inPlace = app.add_flag(
+        "-i,--in-place", options.inPlace,
+        "rewrite the files that change (atomically, permissions, owner and group kept); "
+        "read-only files, files with several hard links and files that change meanwhile are "
+        "refused: to format one anyway, go through standard input (kavrel-format < F > T)");
     auto* check =
         app.add_flag("--check", options.check,
                      "change nothing; list the files that would change and exit 1 if any");
@@ -41,6 +44,10 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
     app.add_option("--eol", eol, "line ends written: lf, crlf, or keep each line's own")
         ->default_val("keep")
         ->check(CLI::IsMember({"lf", "crlf", "keep"}));
+    app.add_option("--max-size", options.sizeLimit,
+                   "refuse inputs larger than this (bytes; K, M, G suffixes allowed)")
+        ->default_str("32M")
+        ->transform(CLI::AsSizeValue(false));
     app.add_option("-j,--jobs", options.jobs, "worker processes (default: one per processor)")
         ->check(CLI::Range(1u, 1024u));
 
