@@ -109,7 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Fail("formatter changed more than blanks", input, outcome.text);
         if (!keep && !AllLineEndsAre(outcome.text, options.eol))
             Fail("a line end is not the one asked for", input, outcome.text);
+        const kavrel::fuzzing::TimedWork timedAgain;
         const auto again = FormatSource(outcome.text, options);
+        timedAgain.Check(kFormatBound, 2 * outcome.text.size(), "formatting the formatted text");
         if (!again.ok || again.text != outcome.text)
             Fail("a second pass changed the formatted text", outcome.text, again.text);
     }
@@ -120,7 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run.jobs = 1;
     std::istringstream in(input);
     std::ostringstream out, err;
+    const kavrel::fuzzing::TimedWork timedRun;
     const int exitCode = kavrel::formatter::RunBatch({}, run, {in, out, err});
+    timedRun.Check(kFormatBound, input.size() + out.str().size(), "the command-line run");
     const std::string& expected = outcome.ok ? outcome.text : input;
     if (exitCode != (outcome.ok ? 0 : 2) || out.str() != expected)
         Fail("the printed output is not the formatted text or, refused, the input", expected,
