@@ -66,9 +66,6 @@ JobResult ProcessFile(const std::string& path, const ReadResult& standardInput,
             if (!failure.empty()) {
                 result.status = kFailed;
                 result.error = failure;
-                if (failure.find("left as it is") == std::string::npos &&
-                    failure.find("not rewritten") == std::string::npos)
-                    result.error += "; the file is unchanged";
             }
         }
     } else if (options.diff) {

@@ -31,6 +31,9 @@ std::string Lower(std::string_view text) {
     return lower;
 }
 
+// What a failed rewrite says after its reason.
+constexpr const char* kUnchanged = "; the file is unchanged";
+
 std::string Reason(const std::error_code& error) {
     return error.message();
 }
@@ -288,10 +291,12 @@ std::string ReplaceFileAtomically(const std::string& path, std::string_view byte
                                                      std::string(kTemporaryMark) + "XXXXXX"))
                                 .string();
     const int fd = mkstemp(temporary.data());
-    if (fd < 0) return std::string("cannot create a temporary file: ") + std::strerror(errno);
+    if (fd < 0)
+        return std::string("cannot create a temporary file: ") + std::strerror(errno) + kUnchanged;
 
-    auto fail = [&](const std::string& what, bool withErrno = true) {
-        const std::string reason = withErrno ? what + ": " + std::strerror(errno) : what;
+    auto fail = [&](const std::string& what, bool failure = true) {
+        const std::string reason =
+            failure ? what + ": " + std::strerror(errno) + std::string(kUnchanged) : what;
         close(fd);
         unlink(temporary.c_str());
         return reason;
@@ -314,7 +319,7 @@ std::string ReplaceFileAtomically(const std::string& path, std::string_view byte
     }
     if (fsync(fd) != 0) return fail("cannot flush to disk");
     if (close(fd) != 0) {
-        const std::string reason = std::string("write error: ") + std::strerror(errno);
+        const std::string reason = std::string("write error: ") + std::strerror(errno) + kUnchanged;
         unlink(temporary.c_str());
         return reason;
     }
@@ -326,7 +331,8 @@ std::string ReplaceFileAtomically(const std::string& path, std::string_view byte
         return "changed while it was being formatted; left as it is now";
     }
     if (rename(temporary.c_str(), target.c_str()) != 0) {
-        const std::string reason = std::string("cannot replace the file: ") + std::strerror(errno);
+        const std::string reason =
+            std::string("cannot replace the file: ") + std::strerror(errno) + kUnchanged;
         unlink(temporary.c_str());
         return reason;
     }
@@ -372,13 +378,13 @@ std::string ReplaceFileAtomically(const std::string& path, std::string_view byte
     }
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return "cannot create a temporary file";
+        if (!out) return std::string("cannot create a temporary file") + kUnchanged;
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.flush();
         if (!out) {
             out.close();
             fs::remove(temporary, error);
-            return "write error";
+            return std::string("write error") + kUnchanged;
         }
     }
     fs::permissions(temporary, permissions, error);
@@ -389,7 +395,7 @@ std::string ReplaceFileAtomically(const std::string& path, std::string_view byte
     }
     fs::rename(temporary, target, error);
     if (error) {
-        const std::string reason = "cannot replace the file: " + Reason(error);
+        const std::string reason = "cannot replace the file: " + Reason(error) + kUnchanged;
         fs::remove(temporary, error);
         return reason;
     }
