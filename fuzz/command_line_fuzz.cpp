@@ -74,13 +74,20 @@ std::string ReadBytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// One folder per process, removed when the process ends normally (a finding keeps it).
 const fs::path& BaseFolder() {
-    static const fs::path base = [] {
+    static const fs::path& base = *[] {
         std::string pattern =
             (fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
             "kavrel-command-line-fuzz-XXXXXX";
         if (!mkdtemp(pattern.data())) std::abort();
-        return fs::path(pattern);
+        // Never destroyed, so that it is still there for the clean-up at exit.
+        auto* folder = new fs::path(pattern);
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(BaseFolder(), ignored);
+        });
+        return folder;
     }();
     return base;
 }
