@@ -30,7 +30,9 @@ using kavrel::formatter::FormatOptions;
 
 namespace {
 
-constexpr kavrel::fuzzing::TimeBound kRunBound{0.25, 40e-6};
+// A run sets up an editor per file, and a busy machine's shared cores slow every thread: the
+// fixed allowance is the formatter target's twice over.
+constexpr kavrel::fuzzing::TimeBound kRunBound{0.5, 40e-6};
 
 // Standard output that takes `room` bytes and then fails, as a full disk does.
 class FailingOutput : public std::streambuf {

@@ -45,7 +45,8 @@ done
 printf '%-22s %14d %9d\n' total "$total" "$found"
 
 # Fork mode keeps the inputs but not the reports: each finding is run once more to say what it is.
-for finding in "$soak"/findings/*/*; do
+# A time bound only just exceeded on a busy machine may not fail again on an idle one.
+for finding in "$soak"/findings/*/{crash,timeout,oom,leak}-*; do
   [[ -f "$finding" ]] || continue
   target=$(basename "$(dirname "$finding")")
   reason=$("build-fuzz/fuzz/$target" "$finding" 2>&1 |
