@@ -165,6 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                                      std::to_string(jobs),
                                      "--max-size",
                                      std::to_string(sizeLimit)};
+    // Every setting comes from the command line, none from an .editorconfig above the folder.
+    args.push_back("--no-editorconfig");
     if (format.useTabs) args.push_back("--use-tabs");
     if (mode == Check || mode == CheckDiff) args.push_back("--check");
     if (mode == Diff || mode == CheckDiff) args.push_back("--diff");

@@ -40,7 +40,7 @@ LRESULT CALLBACK WatchHook(int code, WPARAM wParam, LPARAM lParam) {
             const auto* header = reinterpret_cast<const NMHDR*>(sent->lParam);
             charAdded = header->hwndFrom == editor && header->code == sci::SCN_CHARADDED;
         }
-        if (paste || charAdded) watch.beforeReformat = watch.session->Model().Text();
+        if (paste || charAdded) watch.beforeReformat = watch.session->Control().Text();
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -85,7 +85,7 @@ void TypeWord(Session& session, FuzzedDataProvider& data) {
         "EndSelect", "While ", "Wend",       "For ",         "Next",    "And",
         "Or",        "Xor",    "Not ",       "As ",          "Module ", "; ---"};
     std::string word = words[data.ConsumeIntegralInRange<std::size_t>(0, std::size(words) - 1)];
-    for (char c : word) session.Model().TypeCharacter(std::string(1, c));
+    for (char c : word) session.Control().TypeCharacter(std::string(1, c));
 }
 
 // Half the time the text as it is in the input, half the time grown from a short description:
@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     HHOOK watcher = SetWindowsHookExA(WH_CALLWNDPROCRET, WatchHook, nullptr, GetCurrentThreadId());
     watch = Watch{};
     watch.session = &session;
-    auto& model = session.Model();
+    auto& model = session.Control();
 
     for (int step = 0; step < 64 && data.remaining_bytes() > 0; ++step) {
         watch.messages = 0;

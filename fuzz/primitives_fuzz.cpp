@@ -1,5 +1,6 @@
 // The text and pattern operations against plain reference versions written from their definitions.
-// ReplaceWithGroups is checked against the obvious loop that rebuilds the whole subject per match.
+// ReplaceWithGroups is checked against the obvious loop that rebuilds the whole subject per match,
+// and each spacing rule against the plain pattern it stands for.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <pcre.h>
 
@@ -11,6 +12,7 @@
 
 #include "editor/patterns.h"
 #include "editor/text.h"
+#include "format/spacing.h"
 
 using kavrel::Text;
 
@@ -141,6 +143,43 @@ const char* const patterns[] = {
 const char* const templates[] = {" \\1 ",  "\\1 ", "\\1.\\2", "\\1",   "[\\1]",
                                  "\\0\\0", "\\12", "\\2\\1",  "x\\9y", ""};
 
+// The spacing rules as plainly written, with the replacement each is run with (a template for the
+// last three), in the order the library runs them. The library writes them so that the matcher
+// never starts inside a run; on any text they must rewrite as these do.
+struct PlainRule {
+    const char* pattern;
+    const char* replacement;
+    bool withGroups;
+};
+const PlainRule plainRules[] = {
+    {"\\s{2,}(?![;\\s])", " ", false},
+    {"\\s*\\(\\s*", "(", false},
+    {"\\s*\\)\\s*(?![;\\s])|\\s*\\)", ")", false},
+    {"\\s*(?<!:):\\s+:$", "::", false},
+    {"\\s*,\\s*", ", ", false},
+    {"\\s*(?<!:):(?!:)\\s*", " : ", false},
+    {"\\s*\\b(And|Or|Xor|As)\\b\\s*", " \\1 ", true},
+    {"\\b(If|Not)\\b\\s*", "\\1 ", true},
+    {"(\\w+)\\b\\s*\\.\\s*\\b(\\w+)\\b", "\\1.\\2", true},
+};
+
+void CheckSpacingRule(std::size_t which, const Text& text) {
+    const PlainRule& rule = plainRules[which];
+    const char* error = nullptr;
+    int errorOffset = 0;
+    pcre* reference = pcre_compile(rule.pattern, 0, &error, &errorOffset, nullptr);
+    const char* used = kavrel::SpacingRulePattern(which);
+    Check(reference != nullptr && used != nullptr, "spacing rule compile");
+    const kavrel::PatternHandle handle = kavrel::CompilePattern(used);
+    Check(handle != 0, "spacing rule compile");
+    Check(rule.withGroups ? kavrel::ReplaceWithGroups(handle, text, rule.replacement) ==
+                                RefReplaceWithGroups(reference, text, rule.replacement)
+                          : kavrel::ReplaceMatches(handle, text, rule.replacement) ==
+                                RefReplaceMatches(reference, text, rule.replacement),
+          "spacing rule against its plain pattern");
+    pcre_free(reference);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -202,6 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
               "ExtractMatches text");
 
     pcre_free(reference);
+    CheckSpacingRule(data.ConsumeIntegralInRange<std::size_t>(0, std::size(plainRules) - 1), text);
     kavrel::ReleaseAllPatterns();
     return 0;
 }

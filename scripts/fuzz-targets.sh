@@ -1,6 +1,7 @@
 # Sourced by fuzz.sh and fuzz-soak.sh: the fuzz targets, how they are built, and the options each
 # runs with.
-fuzz_targets=(conversion_fuzz primitives_fuzz editing_session_fuzz formatter_fuzz command_line_fuzz)
+fuzz_targets=(conversion_fuzz primitives_fuzz editing_session_fuzz formatter_fuzz tool_files_fuzz
+  command_line_fuzz)
 
 build_fuzz_targets() {
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVREL_FUZZ=ON \

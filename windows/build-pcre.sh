@@ -15,29 +15,7 @@ if [[ -f "$prefix/lib/libpcre.a" && -f "$prefix/include/pcre.h" ]]; then
 fi
 mkdir -p "$work"
 
-# apt only hands out sources for suites it has a deb-src entry for. Debian 12 lists its archive in
-# debian.sources; a copy of the first entry with Types: deb-src is enough.
-ensure_deb_src() {
-  if apt-get source --print-uris pcre3 >/dev/null 2>&1; then
-    return
-  fi
-  local sources=/etc/apt/sources.list.d/debian.sources
-  local target=/etc/apt/sources.list.d/kavrel-deb-src.sources
-  [[ -r "$sources" ]] || { echo "build-pcre: no $sources to copy a deb-src entry from" >&2; exit 1; }
-  awk 'BEGIN { RS = ""; ORS = "\n" } NR == 1 { sub(/Types:[^\n]*/, "Types: deb-src"); print; exit }' \
-    "$sources" >"$target"
-  apt-get update -qq
-}
-
-src_dir=$(find "$work" -maxdepth 1 -type d -name 'pcre3-8.*' | head -n1)
-if [[ -z "$src_dir" ]]; then
-  ensure_deb_src
-  (cd "$work" && apt-get source -qq pcre3 >/dev/null 2>"$work/apt-source.log") || {
-    cat "$work/apt-source.log" >&2
-    exit 1
-  }
-  src_dir=$(find "$work" -maxdepth 1 -type d -name 'pcre3-8.*' | head -n1)
-fi
+src_dir="$("$repo/scripts/fetch-debian-source.sh" pcre3 "$work" | tail -n1)"
 [[ -n "$src_dir" && -f "$src_dir/CMakeLists.txt" ]] || { echo "build-pcre: no PCRE source tree" >&2; exit 1; }
 
 # Only the 8-bit C library is needed: no C++ wrapper, no grep, no tests, no JIT.

@@ -18,6 +18,6 @@ cmake -S "$repo" -B "$build_dir/tree" \
   -DKAVREL_BENCHMARKS=OFF \
   -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$build_dir/bin" >"$build_dir/configure.log" 2>&1 ||
   { cat "$build_dir/configure.log" >&2; exit 1; }
-cmake --build "$build_dir/tree" -j"$(nproc)"
+cmake --build "$build_dir/tree" -j"${KAVREL_BUILD_JOBS:-$(nproc)}"
 
 echo "$build_dir/bin"

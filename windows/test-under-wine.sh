@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The Windows half of the test run: cross-builds kavrel.dll, the scenario runner and the Windows
-# test programs, checks the DLL's export and import tables, then runs under Wine, headless, in a
-# prefix made for this run: the Windows test programs, every scenario file with the real DLL, and
-# the behaviour scenarios with an inert DLL of the same name, which must fail them. Any failure
-# stops the run with a non-zero exit.
+# test programs (the hosts on the real Scintilla control), checks the DLL's export and import
+# tables, makes the package (kept at BUILD_DIR/kavrel-VERSION-win64.zip), then runs under Wine,
+# headless, in a prefix made for this run: the Windows test programs (among them the companion
+# tool's, across processes), every scenario file with the real DLL in both notification layouts,
+# the reference case table on the control, the behaviour scenarios with an inert DLL of the same
+# name, which must fail them, and kavrel-format.exe against the Linux build and the formatter's
+# cases. Any failure makes the run end with a non-zero exit.
 # Usage: windows/test-under-wine.sh [BUILD_DIR]   (default: build-windows in the repository)
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -13,6 +16,9 @@ cd "$repo"
 scripts/install-deps.sh --windows
 bin="$(windows/build.sh "$build_dir" | tail -n1)"
 windows/check-exports.sh "$bin/kavrel.dll"
+windows/check-exports.sh --program --gui "$bin/kavrel-tool.exe"
+package="$(windows/package.sh "$build_dir" | tail -n1)"
+echo "ok package $(basename "$package"): $(unzip -Z1 "$package" | tr '\n' ' ')"
 # The check itself must be able to fail.
 if windows/check-exports.sh "$bin/inert/leaky-exports.dll" 2>/dev/null; then
   echo "FAIL check-exports accepts a DLL with two exports and runtime DLLs among its imports" >&2
@@ -51,19 +57,34 @@ run_scenarios() {
   return "$rc"
 }
 
+# Every scenario file in the real Scintilla control, once with the records the control sends
+# itself (pointer-sized positions, the current IDE) and once rewritten by the IDE stand-in into
+# the Scintilla 3.x layout, as an older IDE sends them; a file's own setting wins over either.
 scenario_root=tests/scenarios
 mapfile -t scenarios < <(find "$scenario_root" -name '*.scn' | sort)
 if ((${#scenarios[@]} == 0)); then
   fail "no scenario files under $scenario_root"
 else
-  rc=0
-  run_scenarios "$bin/kavrel-replay.exe" "$build_dir/scenarios-real.log" "${scenarios[@]}" || rc=$?
-  if ((rc == 0)); then
-    echo "ok scenarios with kavrel.dll: $(tail -n1 "$build_dir/scenarios-real.log")"
-  else
-    grep -v '^ok ' "$build_dir/scenarios-real.log" >&2 || true
-    fail "scenarios with kavrel.dll (exit $rc)"
-  fi
+  for layout in 64 32; do
+    rc=0
+    log="$build_dir/scenarios-real-$layout.log"
+    run_scenarios "$bin/kavrel-replay.exe" "$log" --notifications "$layout" "${scenarios[@]}" || rc=$?
+    if ((rc == 0)); then
+      echo "ok scenarios with kavrel.dll, $layout-bit notification records: $(tail -n1 "$log")"
+    else
+      grep -v '^ok ' "$log" >&2 || true
+      fail "scenarios with kavrel.dll, $layout-bit notification records (exit $rc)"
+    fi
+  done
+fi
+
+# The reference table was measured on this control under Wine; our build of it must agree.
+contract_log="$build_dir/contract.log"
+if kavrel_wine_run "$bin/kavrel-contract.exe" tests/contract/scintilla-cases.tsv >"$contract_log" 2>&1; then
+  echo "ok kavrel-contract.exe on the Windows control: $(tail -n1 "$contract_log")"
+else
+  grep -v '^ok ' "$contract_log" >&2 || true
+  fail "kavrel-contract.exe on the Windows control"
 fi
 
 # The inert DLL passes every message on and does nothing else. The runner loads kavrel.dll from
@@ -108,6 +129,55 @@ if [[ -x "$linux_format" ]]; then
   done
 else
   echo "skip kavrel-format.exe agreement: no Linux build at $linux_format"
+fi
+
+# The formatter's own cases (byte-order marks, CRLF, legacy bytes, no final break): each input
+# rewritten in place by kavrel-format.exe, one run per set of options, must become its .out.pb.
+cases_dir="$build_dir/format-cases"
+rm -rf "$cases_dir"
+declare -A case_groups=()
+for options_file in tests/formatter/cases/*.options; do
+  name="$(basename "$options_file" .options)"
+  options="$(tr -s ' \n' ' ' <"$options_file" | sed 's/ *$//')"
+  group="$cases_dir/$(printf '%s' "$options" | tr -c 'a-z0-9' '_')"
+  mkdir -p "$group"
+  cp "tests/formatter/cases/$name.in.pb" "$group/$name.pb"
+  case_groups["$group"]="$options"
+done
+for group in "${!case_groups[@]}"; do
+  read -ra options <<<"${case_groups[$group]}"
+  # Names without a folder: the Windows build takes an argument that starts with / as an option.
+  (cd "$group" && kavrel_wine_run "$bin/kavrel-format.exe" -i "${options[@]}" ./*.pb) || true
+  for formatted in "$group"/*.pb; do
+    name="$(basename "$formatted" .pb)"
+    if cmp -s "$formatted" "tests/formatter/cases/$name.out.pb"; then
+      echo "ok kavrel-format.exe formats the case $name"
+    else
+      fail "kavrel-format.exe on the case $name differs from $name.out.pb"
+    fi
+  done
+done
+
+# kavrel-format.exe as an IDE tool (-i "%TEMPFILE"): the temporary file as the IDE writes it,
+# CRLF and its compiler options appended, in a folder with a space in its name. The options stay
+# as they were, even after an unclosed block.
+tool_dir="$build_dir/ide tool"
+rm -rf "$tool_dir"
+mkdir -p "$tool_dir"
+ide_options=$'; IDE Options = PureBasic 6.04 LTS (Windows - x64)\r\n; CursorPosition = 4\r\n; EnableXP\r\n'
+printf '%s' $'Procedure Foo ( a ,b )\r\nIf a\r\n'"$ide_options" >"$tool_dir/PB_EditorOutput.pb"
+tool_file="Z:${tool_dir//\//\\}\\PB_EditorOutput.pb"
+if kavrel_wine_run "$bin/kavrel-format.exe" -i "$tool_file" &&
+    [[ "$(od -An -tx1 <"$tool_dir/PB_EditorOutput.pb")" == \
+       "$(printf '%s' $'Procedure Foo(a, b)\r\n  If a\r\n'"$ide_options" | od -An -tx1)" ]]; then
+  echo "ok kavrel-format.exe -i on the IDE's temporary file"
+else
+  fail "kavrel-format.exe -i on the IDE's temporary file"
+fi
+if kavrel_wine_run "$bin/kavrel-format.exe" --help | grep -q 'no .editorconfig support'; then
+  echo "ok kavrel-format.exe --help says it reads no .editorconfig"
+else
+  fail "kavrel-format.exe --help does not say that it reads no .editorconfig"
 fi
 
 "$WINESERVER" -w

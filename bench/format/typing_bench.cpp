@@ -1,12 +1,13 @@
-// What typing costs in a 100,000-line program: every keystroke goes through the editor model, the
-// hook entry and the engine, as in the IDE. Each iteration undoes its own edits outside the timing,
-// so every one starts from the same document.
+// What typing costs in a 100,000-line program: every keystroke goes through the real editor
+// control, the hook entry and the engine, as in the IDE. Each iteration undoes its own edits
+// outside the timing, so every one starts from the same document.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "editor/scintilla.h"
 #include "realistic_document.h"
 #include "session/session.h"
 
@@ -24,12 +25,11 @@ std::unique_ptr<Session> OpenSession(const std::string& text) {
 }
 
 std::int64_t Ask(Session& session, UINT message, std::int64_t wParam) {
-    return session.Model().Message(message, static_cast<WPARAM>(wParam), 0);
+    return session.Control().Send(message, static_cast<WPARAM>(wParam), 0);
 }
 
 void PutCaret(Session& session, std::int64_t pos) {
-    session.Model().Message(sci::SCI_GOTOPOS, static_cast<WPARAM>(pos), 0);
-    session.Model().FlushUpdateUI();
+    session.Control().PlaceCaret(pos);
 }
 
 std::int64_t LineEndOf(Session& session, std::int64_t line) {
@@ -38,8 +38,8 @@ std::int64_t LineEndOf(Session& session, std::int64_t line) {
 
 // Undoes until the document has its old length again: the reformat first, the keystroke last.
 void UndoBackTo(Session& session, std::int64_t length) {
-    for (int step = 0; step < 8 && session.Model().Length() != length; ++step)
-        session.Model().Undo();
+    for (int step = 0; step < 8 && session.Control().Length() != length; ++step)
+        session.Control().Undo();
 }
 
 // A line in the middle of the program whose text is `  Protected result.i = *item\count + amount`.
@@ -49,8 +49,8 @@ void TypeWithoutTrigger(benchmark::State& state) {
     auto session = OpenSession(RealisticLines(documentLines));
     PutCaret(*session, LineEndOf(*session, middleLine));
     for (auto _ : state) {
-        session->Model().TypeCharacter("x");
-        session->Model().Backspace();
+        session->Control().TypeCharacter("x");
+        session->Control().Backspace();
     }
     state.SetLabel("one character typed and deleted");
 }
@@ -58,11 +58,11 @@ BENCHMARK(TypeWithoutTrigger);
 
 void CommaInLine(benchmark::State& state) {
     auto session = OpenSession(RealisticLines(documentLines));
-    const std::int64_t length = session->Model().Length();
+    const std::int64_t length = session->Control().Length();
     const std::int64_t afterAmount = LineEndOf(*session, middleLine) - 1; // before the last "t"
     for (auto _ : state) {
         PutCaret(*session, afterAmount);
-        session->Model().TypeCharacter(",");
+        session->Control().TypeCharacter(",");
         state.PauseTiming();
         UndoBackTo(*session, length);
         state.ResumeTiming();
@@ -72,14 +72,14 @@ BENCHMARK(CommaInLine);
 
 void EnterAtViewBottom(benchmark::State& state) {
     auto session = OpenSession(RealisticLines(documentLines));
-    const std::int64_t length = session->Model().Length();
+    const std::int64_t length = session->Control().Length();
     const std::int64_t viewTop = documentLines / 2;
     for (auto _ : state) {
         state.PauseTiming();
-        session->Model().ScrollTo(viewTop);
+        session->Control().ScrollTo(viewTop);
         PutCaret(*session, LineEndOf(*session, viewTop + 39));
         state.ResumeTiming();
-        session->Model().PressEnter();
+        session->Control().PressEnter();
         state.PauseTiming();
         UndoBackTo(*session, length);
         state.ResumeTiming();
@@ -90,7 +90,7 @@ BENCHMARK(EnterAtViewBottom)->Unit(benchmark::kMicrosecond);
 
 void PasteLines(benchmark::State& state) {
     auto session = OpenSession(RealisticLines(documentLines));
-    const std::int64_t length = session->Model().Length();
+    const std::int64_t length = session->Control().Length();
     const std::string pasted = RealisticLines(state.range(0));
     const std::int64_t lineStart = Ask(*session, sci::SCI_POSITIONFROMLINE, documentLines / 2);
     for (auto _ : state) {
@@ -120,12 +120,12 @@ std::string LongLine() {
 
 void CommaAtEndOfLongLine(benchmark::State& state) {
     auto session = OpenSession(RealisticLines(documentLines) + LongLine());
-    const std::int64_t length = session->Model().Length();
+    const std::int64_t length = session->Control().Length();
     for (auto _ : state) {
         state.PauseTiming();
         PutCaret(*session, length);
         state.ResumeTiming();
-        session->Model().TypeCharacter(",");
+        session->Control().TypeCharacter(",");
         state.PauseTiming();
         UndoBackTo(*session, length);
         state.ResumeTiming();

@@ -1,5 +1,6 @@
-// The library in the hosting session, on the editor model: what a served editor's notifications
-// cost when there is nothing to do, and what a selection change costs in a large document.
+// The library in the hosting session, on the real editor control: what a served editor's
+// notifications cost when there is nothing to do, and what a selection change costs in a large
+// document, next to the control's own search loop over the same document.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -38,8 +39,8 @@ SessionSettings ServedWithColour() {
 
 void BM_ServedNotificationWithNothingChanged(benchmark::State& state) {
     Session session(ServedWithColour(), LargeDocument());
-    session.Model().Select(0, 5);
-    sci::Notification update{};
+    session.Control().Select(0, 5);
+    sci::Notification64 update{}; // the record of the current control
     update.nmhdr.hwndFrom = session.EditorWindow();
     update.nmhdr.code = sci::SCN_UPDATEUI;
     CWPRETSTRUCT message{0, reinterpret_cast<LPARAM>(&update), 0, WM_NOTIFY,
@@ -54,18 +55,18 @@ BENCHMARK(BM_ServedNotificationWithNothingChanged);
 // it as new each time.
 void BM_HighlightClearAndScan(benchmark::State& state) {
     Session session(ServedWithColour(), LargeDocument());
-    session.Model().Select(0, 5);
+    session.Control().Select(0, 5);
     std::int64_t marked = 0;
     for (auto _ : state) {
         kavrel::highlight.LastSelStart = -1;
         kavrel::HighlightSelection();
     }
-    for (const auto& run : session.Model().IndicatorRuns(8)) marked += run.value != 0;
+    for (const auto& run : session.Control().IndicatorRuns(8)) marked += run.value != 0;
     state.counters["marked"] = static_cast<double>(marked);
 }
 BENCHMARK(BM_HighlightClearAndScan)->Unit(benchmark::kMillisecond);
 
-// The user's selection change as a whole: the model moves the selection and notifies, and the
+// The user's selection change as a whole: the control moves the selection and notifies, and the
 // hook clears and marks again.
 void BM_SelectionChangeInALargeDocument(benchmark::State& state) {
     Session session(ServedWithColour(), LargeDocument());
@@ -74,9 +75,53 @@ void BM_SelectionChangeInALargeDocument(benchmark::State& state) {
     for (auto _ : state) {
         const std::int64_t start = occurrences[next];
         next ^= 1;
-        session.Model().Select(start, start + 5);
+        session.Control().Select(start, start + 5);
     }
 }
 BENCHMARK(BM_SelectionChangeInALargeDocument)->Unit(benchmark::kMillisecond);
+
+// What the highlight costs without the library: the control's own whole-word search restarted
+// behind each hit, sent to the editor window as the library sends it; with `mark` also the clear
+// and one indicator fill per hit, the rest of the highlight's work.
+void ControlSearchLoop(benchmark::State& state, bool mark) {
+    Session session(ServedWithColour(), LargeDocument());
+    const HWND editor = session.EditorWindow();
+    const auto length = static_cast<std::int32_t>(SendMessageA(editor, sci::SCI_GETLENGTH, 0, 0));
+    std::int64_t hits = 0;
+    for (auto _ : state) {
+        hits = 0;
+        if (mark) {
+            SendMessageA(editor, sci::SCI_SETINDICATORCURRENT, 8, 0);
+            SendMessageA(editor, sci::SCI_INDICATORCLEARRANGE, 0, length);
+        }
+        sci::TextToFind find{};
+        find.lpstrText = "total";
+        for (std::int32_t pos = 0; pos < length;) {
+            find.chrg.cpMin = pos;
+            find.chrg.cpMax = length;
+            if (SendMessageA(editor, sci::SCI_FINDTEXT, sci::SCFIND_WHOLEWORD,
+                             reinterpret_cast<LPARAM>(&find)) < 0)
+                break;
+            ++hits;
+            if (mark)
+                SendMessageA(editor, sci::SCI_INDICATORFILLRANGE,
+                             static_cast<WPARAM>(find.chrgText.cpMin),
+                             find.chrgText.cpMax - find.chrgText.cpMin);
+            if (find.chrgText.cpMax <= find.chrgText.cpMin) break;
+            pos = find.chrgText.cpMax;
+        }
+    }
+    state.counters["hits"] = static_cast<double>(hits);
+}
+
+void BM_ControlSearchLoop(benchmark::State& state) {
+    ControlSearchLoop(state, false);
+}
+BENCHMARK(BM_ControlSearchLoop)->Unit(benchmark::kMillisecond);
+
+void BM_ControlSearchAndMarkLoop(benchmark::State& state) {
+    ControlSearchLoop(state, true);
+}
+BENCHMARK(BM_ControlSearchAndMarkLoop)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,5 @@
-// kavrel-contract [FILE]: runs every reference case against the editor model, prints each failing
-// row with what the model gave, and ends with "N passed, N failed".
+// kavrel-contract [FILE]: runs every reference case on the host's editor control, prints each
+// failing row with what the control gave, and ends with "N passed, N failed".
 #include <cstdio>
 #include <fstream>
 #include <sstream>

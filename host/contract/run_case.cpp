@@ -1,17 +1,52 @@
 #include "contract/run_case.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "model/editor_model.h"
+#include "control/editor_control.h"
+#include "editor/scintilla.h"
 
 namespace kavrel::contract {
 namespace {
 
-using host::EditorModel;
+using host::EditorControl;
+
+// Each case gets a fresh control in a parent window that ignores its notifications, as the table
+// was measured: no lexer, no host behind it.
+constexpr char ParentClassName[] = "KavrelContractParent";
+
+LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NOTIFY) return 0;
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND CreateParent() {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = ParentProc;
+#ifdef _WIN32
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+#endif
+    windowClass.lpszClassName = ParentClassName;
+    RegisterClassA(&windowClass); // fails harmlessly from the second case on
+    return CreateWindowExA(0, ParentClassName, "kavrel-contract", 0, 0, 0, 800, 600, nullptr,
+                           nullptr, windowClass.hInstance, nullptr);
+}
+
+// The parent outlives the control: the control is destroyed first.
+struct CaseEditor {
+    HWND parent = CreateParent();
+    std::unique_ptr<EditorControl> control =
+        parent != nullptr ? std::make_unique<EditorControl>(parent, 1) : nullptr;
+    ~CaseEditor() {
+        control.reset();
+        if (parent != nullptr) DestroyWindow(parent);
+    }
+};
 
 std::optional<std::int64_t> ParseNumber(std::string_view text) {
     int base = 10;
@@ -105,11 +140,12 @@ std::optional<Settings> ParseSettings(std::string_view text) {
     return settings;
 }
 
-LRESULT Send(EditorModel& model, UINT message, std::int64_t w, std::int64_t l = 0) {
-    return model.Message(message, static_cast<WPARAM>(w), static_cast<LPARAM>(l));
+LRESULT Send(const EditorControl& control, UINT message, std::int64_t w, std::int64_t l = 0) {
+    return control.Send(message, static_cast<WPARAM>(w), static_cast<LPARAM>(l));
 }
-LRESULT SendPointer(EditorModel& model, UINT message, std::int64_t w, const void* pointer) {
-    return model.Message(message, static_cast<WPARAM>(w), reinterpret_cast<LPARAM>(pointer));
+LRESULT SendPointer(const EditorControl& control, UINT message, std::int64_t w,
+                    const void* pointer) {
+    return control.Send(message, static_cast<WPARAM>(w), reinterpret_cast<LPARAM>(pointer));
 }
 
 std::string Number(std::int64_t value) {
@@ -117,17 +153,18 @@ std::string Number(std::int64_t value) {
 }
 
 constexpr std::int32_t untouched = -77777;
+constexpr std::int64_t utf8CodePage = 65001; // the table was measured in UTF-8
 
 // One search as the table records it: ret and found, plus the tag when asked and found.
-std::string Find(EditorModel& model, std::int64_t flags, std::int64_t min, std::int64_t max,
-                 const std::string& pattern, bool withTag) {
+std::string Find(const EditorControl& control, std::int64_t flags, std::int64_t min,
+                 std::int64_t max, const std::string& pattern, bool withTag) {
     sci::TextToFind record{};
     record.chrg.cpMin = static_cast<std::int32_t>(min);
     record.chrg.cpMax = static_cast<std::int32_t>(max);
     record.lpstrText = pattern.c_str();
     record.chrgText.cpMin = untouched;
     record.chrgText.cpMax = untouched;
-    std::int64_t ret = SendPointer(model, sci::SCI_FINDTEXT, flags, &record);
+    std::int64_t ret = SendPointer(control, sci::SCI_FINDTEXT, flags, &record);
     std::string out = "ret=" + Number(ret) + " found=";
     if (record.chrgText.cpMin == untouched && record.chrgText.cpMax == untouched) {
         out += "untouched";
@@ -135,15 +172,15 @@ std::string Find(EditorModel& model, std::int64_t flags, std::int64_t min, std::
         out += Number(record.chrgText.cpMin) + "," + Number(record.chrgText.cpMax);
     }
     if (withTag && ret >= 0) {
-        std::vector<char> tag(static_cast<std::size_t>(model.Length()) + 16, '\0');
-        SendPointer(model, sci::SCI_GETTAG, 1, tag.data());
+        std::vector<char> tag(static_cast<std::size_t>(control.Length()) + 16, '\0');
+        SendPointer(control, sci::SCI_GETTAG, 1, tag.data());
         out += " tag1=" + std::string(tag.data());
     }
     return out;
 }
 
-std::string FindAll(EditorModel& model, std::int64_t flags, std::int64_t start, std::int64_t end,
-                    const std::string& pattern) {
+std::string FindAll(const EditorControl& control, std::int64_t flags, std::int64_t start,
+                    std::int64_t end, const std::string& pattern) {
     std::string out = "matches=";
     bool first = true;
     for (std::int64_t pos = start; pos < end;) {
@@ -151,7 +188,7 @@ std::string FindAll(EditorModel& model, std::int64_t flags, std::int64_t start, 
         record.chrg.cpMin = static_cast<std::int32_t>(pos);
         record.chrg.cpMax = static_cast<std::int32_t>(end);
         record.lpstrText = pattern.c_str();
-        if (SendPointer(model, sci::SCI_FINDTEXT, flags, &record) < 0) break;
+        if (SendPointer(control, sci::SCI_FINDTEXT, flags, &record) < 0) break;
         if (!first) out += ";";
         first = false;
         out += Number(record.chrgText.cpMin) + "," + Number(record.chrgText.cpMax);
@@ -161,8 +198,8 @@ std::string FindAll(EditorModel& model, std::int64_t flags, std::int64_t start, 
     return out;
 }
 
-std::string DocText(EditorModel& model) {
-    return model.Text();
+std::string DocText(const EditorControl& control) {
+    return control.Text();
 }
 
 } // namespace
@@ -174,15 +211,20 @@ CaseOutcome RunCase(const CaseRow& row) {
         outcome.error = "bad settings '" + row.settings + "'";
         return outcome;
     }
-    EditorModel model;
-    // The cases were measured on a control without a lexer: no styles but 0.
-    model.SetHighlighting(false);
-    Send(model, sci::SCI_SETUSETABS, settings->useTabs ? 1 : 0);
-    Send(model, sci::SCI_SETTABWIDTH, settings->width);
-    Send(model, sci::SCI_SETEOLMODE, settings->eol);
-    SendPointer(model, sci::SCI_ADDTEXT, static_cast<std::int64_t>(row.doc.size()), row.doc.data());
-    Send(model, sci::SCI_GOTOPOS, settings->caret);
-    Send(model, sci::SCI_EMPTYUNDOBUFFER, 0);
+    CaseEditor editor;
+    if (editor.control == nullptr || editor.control->Window() == nullptr) {
+        outcome.error = "the editor control could not be created";
+        return outcome;
+    }
+    const EditorControl& control = *editor.control;
+    Send(control, sci::SCI_SETCODEPAGE, utf8CodePage);
+    Send(control, sci::SCI_SETUSETABS, settings->useTabs ? 1 : 0);
+    Send(control, sci::SCI_SETTABWIDTH, settings->width);
+    Send(control, sci::SCI_SETEOLMODE, settings->eol);
+    SendPointer(control, sci::SCI_ADDTEXT, static_cast<std::int64_t>(row.doc.size()),
+                row.doc.data());
+    Send(control, sci::SCI_GOTOPOS, settings->caret);
+    Send(control, sci::SCI_EMPTYUNDOBUFFER, 0);
 
     std::string_view action = row.action;
     std::string_view verb = action.substr(0, action.find(' '));
@@ -203,18 +245,18 @@ CaseOutcome RunCase(const CaseRow& row) {
             return outcome;
         }
         std::string pattern = Unescape(words.rest);
-        raw = verb == "findall" ? FindAll(model, n[0], n[1], n[2], pattern)
-                                : Find(model, n[0], n[1], n[2], pattern, verb == "findtag");
+        raw = verb == "findall" ? FindAll(control, n[0], n[1], n[2], pattern)
+                                : Find(control, n[0], n[1], n[2], pattern, verb == "findtag");
     } else if (verb == "indent") {
         ActionWords words = SplitAction(action, 3, false);
         if (!words.complete || !numbers(words, n)) {
             outcome.error = "bad action";
             return outcome;
         }
-        Send(model, sci::SCI_SETLINEINDENTATION, n[0], n[1]);
-        raw = "doc=" + DocText(model) +
-              " indent=" + Number(Send(model, sci::SCI_GETLINEINDENTATION, n[0])) +
-              " indentpos=" + Number(Send(model, sci::SCI_GETLINEINDENTPOSITION, n[0]));
+        Send(control, sci::SCI_SETLINEINDENTATION, n[0], n[1]);
+        raw = "doc=" + DocText(control) +
+              " indent=" + Number(Send(control, sci::SCI_GETLINEINDENTATION, n[0])) +
+              " indentpos=" + Number(Send(control, sci::SCI_GETLINEINDENTPOSITION, n[0]));
     } else if (verb == "replacetarget") {
         ActionWords words = SplitAction(action, 3, true);
         if (!words.complete || !numbers(words, n)) {
@@ -222,11 +264,12 @@ CaseOutcome RunCase(const CaseRow& row) {
             return outcome;
         }
         std::string text = Unescape(words.rest);
-        Send(model, sci::SCI_SETTARGETSTART, n[0]);
-        Send(model, sci::SCI_SETTARGETEND, n[1]);
-        std::int64_t ret = SendPointer(model, sci::SCI_REPLACETARGET, -1, text.c_str());
-        raw = "ret=" + Number(ret) + " target=" + Number(Send(model, sci::SCI_GETTARGETSTART, 0)) +
-              "," + Number(Send(model, sci::SCI_GETTARGETEND, 0)) + " doc=" + DocText(model);
+        Send(control, sci::SCI_SETTARGETSTART, n[0]);
+        Send(control, sci::SCI_SETTARGETEND, n[1]);
+        std::int64_t ret = SendPointer(control, sci::SCI_REPLACETARGET, -1, text.c_str());
+        raw = "ret=" + Number(ret) +
+              " target=" + Number(Send(control, sci::SCI_GETTARGETSTART, 0)) + "," +
+              Number(Send(control, sci::SCI_GETTARGETEND, 0)) + " doc=" + DocText(control);
     } else if (verb == "textrange") {
         ActionWords words = SplitAction(action, 3, false);
         if (!words.complete || !numbers(words, n)) {
@@ -235,12 +278,12 @@ CaseOutcome RunCase(const CaseRow& row) {
         }
         // Room for whatever the range claims, plus the whole document, zero-filled.
         std::int64_t claimed = std::max<std::int64_t>(n[1] - n[0], 0);
-        std::vector<char> buffer(static_cast<std::size_t>(claimed + model.Length() + 16), '\0');
+        std::vector<char> buffer(static_cast<std::size_t>(claimed + control.Length() + 16), '\0');
         sci::TextRange range{};
         range.chrg.cpMin = static_cast<std::int32_t>(n[0]);
         range.chrg.cpMax = static_cast<std::int32_t>(n[1]);
         range.lpstrText = buffer.data();
-        std::int64_t ret = SendPointer(model, sci::SCI_GETTEXTRANGE, 0, &range);
+        std::int64_t ret = SendPointer(control, sci::SCI_GETTEXTRANGE, 0, &range);
         raw = "ret=" + Number(ret) + " text=" + std::string(buffer.data());
     } else if (verb == "query") {
         ActionWords words = SplitAction(action, 4, false);
@@ -248,14 +291,14 @@ CaseOutcome RunCase(const CaseRow& row) {
             outcome.error = "bad action";
             return outcome;
         }
-        raw = "ret=" + Number(Send(model, static_cast<UINT>(n[0]), n[1], n[2]));
+        raw = "ret=" + Number(Send(control, static_cast<UINT>(n[0]), n[1], n[2]));
     } else if (verb == "column") {
         ActionWords words = SplitAction(action, 2, false);
         if (!words.complete || !numbers(words, n)) {
             outcome.error = "bad action";
             return outcome;
         }
-        raw = "ret=" + Number(Send(model, sci::SCI_GETCOLUMN, n[0]));
+        raw = "ret=" + Number(Send(control, sci::SCI_GETCOLUMN, n[0]));
     } else {
         outcome.error = "unknown action '" + std::string(verb) + "'";
         return outcome;

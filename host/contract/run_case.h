@@ -1,5 +1,5 @@
-// Runs one reference case against a fresh editor model and compares with what the real control
-// gave.
+// Runs one reference case on a fresh editor control (our build of the real Scintilla) and compares
+// with what the control gave where the table was measured.
 #pragma once
 
 #include <string>

@@ -40,6 +40,9 @@ public:
 
     // What the host's message loop does when it runs dry: posted idle work, paint, idle styling.
     void Pump();
+    // Resizes the view to show that many text lines (SCI_LINESONSCREEN), as the size of the IDE's
+    // window decides it; the line height is the control's own.
+    void SetViewLines(std::int64_t lines);
 
     // User actions, each through the control's own path: typed characters through its character
     // input (SCN_CHARADDED), keys through its key map, the paste as the IDE's paste command
@@ -54,6 +57,7 @@ public:
     void MoveDown();
     void MoveHome();
     void MoveEnd();
+    // As the mouse leaves them, Up and Down afterwards keep the caret's column (SCI_CHOOSECARETX).
     void PlaceCaret(std::int64_t pos);                    // a click: caret there, nothing selected
     void Select(std::int64_t anchor, std::int64_t caret); // a drag from anchor to caret
     void Paste(const std::string& text); // line ends converted to the document's mode

@@ -10,6 +10,7 @@
 #include <set>
 #include <string_view>
 
+#include "format/editorconfig.h"
 #include "format/source_files.h"
 #include "format/unified_diff.h"
 #include "format/worker_pool.h"
@@ -23,8 +24,27 @@ enum FileStatus : std::uint8_t { kUnchanged, kChanged, kFailed };
 // Below this many files a progress line would only flicker.
 constexpr std::size_t kFilesWorthAProgressLine = 20;
 
-std::string DisplayName(const std::string& path) {
-    return path == kStandardInput ? std::string("<stdin>") : path;
+std::string DisplayName(const std::string& path, const RunOptions& options) {
+    if (path != kStandardInput) return path;
+    return options.stdinPath.empty() ? std::string("<stdin>") : options.stdinPath;
+}
+
+// The command line's settings, with what the .editorconfig files say for this file filling in
+// the ones it left open. Standard input has no place to look from without --stdin-filepath.
+bool SettingsFor(const std::string& path, const RunOptions& options, FormatOptions& format,
+                 std::string& error) {
+    format = options.format;
+    const std::string lookup = path == kStandardInput ? options.stdinPath : path;
+    if (!options.editorconfig || lookup.empty()) return true;
+    const EditorConfigSettings config = ReadEditorConfig(lookup);
+    if (!config.error.empty()) {
+        error = config.error + ", not formatted";
+        return false;
+    }
+    if (!options.tabWidthGiven && config.tabWidth) format.tabWidth = *config.tabWidth;
+    if (!options.useTabsGiven && config.useTabs) format.useTabs = *config.useTabs;
+    if (!options.eolGiven && config.eol) format.eol = *config.eol;
+    return true;
 }
 
 bool PrintsFormattedText(const RunOptions& options) {
@@ -51,7 +71,12 @@ JobResult ProcessFile(const std::string& path, const ReadResult& standardInput,
     }
     const std::string& bytes = input.bytes;
 
-    FormatOutcome formatted = FormatSource(bytes, options.format);
+    FormatOptions settings;
+    if (!SettingsFor(path, options, settings, result.error)) {
+        if (PrintsFormattedText(options)) result.output = bytes;
+        return result;
+    }
+    FormatOutcome formatted = FormatSource(bytes, settings);
     if (!formatted.ok) {
         result.error = formatted.error;
         // Printed output stays complete: what cannot be formatted passes through as it was.
@@ -69,7 +94,8 @@ JobResult ProcessFile(const std::string& path, const ReadResult& standardInput,
             }
         }
     } else if (options.diff) {
-        result.output = UnifiedDiff(bytes, formatted.text, DisplayName(path));
+        result.output = UnifiedDiff(bytes, formatted.text, DisplayName(path, options));
+        if (options.color) result.output = ColouredDiff(result.output);
     } else if (!options.check) {
         result.output = std::move(formatted.text);
     }
@@ -117,7 +143,7 @@ int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, B
         trouble = true;
     };
 
-    SourceList sources = CollectSources(named);
+    SourceList sources = CollectSources(named, options.walk);
     for (const auto& error : sources.errors) {
         io.err << "kavrel-format: " << error << "\n";
         trouble = true;
@@ -156,7 +182,7 @@ int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, B
     std::vector<std::optional<JobResult>> results(total);
     std::size_t nextToShow = 0, finished = 0;
     bool anyChanged = false;
-    ProgressLine progress(io.err, total, options.progress);
+    ProgressLine progress(io.err, total, options.progress && !options.quiet);
 
     // Output that failed once is not tried again; the failure is reported once, at the end, with
     // the reason the system gave.
@@ -182,12 +208,13 @@ int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, B
 
     // Results are shown in the order of the files, whichever worker finishes first.
     auto show = [&](std::size_t index) {
-        const std::string name = DisplayName(sources.files[index]);
+        const std::string name = DisplayName(sources.files[index], options);
         JobResult& result = *results[index];
         if (result.status == kFailed) report(name, result.error);
         if (result.status == kChanged) anyChanged = true;
         write(result.output);
-        if (options.check && !options.diff && result.status == kChanged) write(name + "\n");
+        if (options.check && !options.diff && !options.quiet && result.status == kChanged)
+            write(name + "\n");
         results[index].reset();
     };
     auto done = [&](std::size_t index, JobResult result) {

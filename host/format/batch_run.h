@@ -14,11 +14,18 @@ namespace kavrel::formatter {
 
 struct RunOptions {
     FormatOptions format;
+    // Which of format the command line set: .editorconfig gives the others, file by file.
+    bool tabWidthGiven = false, useTabsGiven = false, eolGiven = false;
+    bool editorconfig = true; // read .editorconfig files
+    std::string stdinPath;    // --stdin-filepath: standard input's name and lookup path
+    WalkOptions walk;
     bool inPlace = false;                        // rewrite files that change
     bool check = false;                          // list files that would change; exit 1 if any
     bool diff = false;                           // print a unified diff of what would change
     unsigned jobs = 0;                           // worker processes; 0: one per processor
     bool progress = false;                       // a progress line on err when there are many files
+    bool quiet = false;                          // no file list for --check, no progress line
+    bool color = false;                          // colour the diff
     std::uint64_t sizeLimit = kDefaultSizeLimit; // larger inputs are refused
 };
 

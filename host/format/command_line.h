@@ -8,6 +8,6 @@ namespace kavrel::formatter {
 // Returns the exit code: 0 done, 1 (--check) something would change, 2 bad usage or a file that
 // could not be read, formatted or written.
 int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-                   std::ostream& err, bool errIsTerminal);
+                   std::ostream& err, bool errIsTerminal, bool outIsTerminal = false);
 
 } // namespace kavrel::formatter

@@ -47,7 +47,7 @@ EngineResult PasteIntoEngine(const std::vector<std::string>& lines,
     host::Session session(sessionSettings, "");
     const std::string pasted = PastedText(lines);
     session.Paste(pasted);
-    const std::string formatted = session.Model().Text();
+    const std::string formatted = session.Control().Text();
 
     // The reformat changes blanks inside lines only; a text with other line breaks than were
     // pasted cannot be mapped back onto the file's lines.

@@ -26,6 +26,21 @@ bool SameApartFromBlanks(std::string_view a, std::string_view b) {
     }
 }
 
+// The PureBasic IDE saves a file's compiler options as a block of comments at its end, and
+// appends it to the temporary file it hands to tools; it reads the block back only as written,
+// so it is kept byte for byte (never indented into an open block). Returns the number of lines
+// before it: the block is the first "; IDE Options = " line of the comment lines that end the
+// file, with what follows it.
+std::size_t LinesBeforeIdeOptions(const std::vector<std::string>& lines) {
+    std::size_t start = lines.size();
+    for (std::size_t i = lines.size(); i-- > 0;) {
+        const std::string& line = lines[i];
+        if (!line.empty() && line[0] != ';') break;
+        if (line.starts_with("; IDE Options = ")) start = i;
+    }
+    return start;
+}
+
 // The editor's records hold positions as signed 32-bit values.
 constexpr std::size_t kLargestDocument = std::numeric_limits<std::int32_t>::max() / 2;
 
@@ -45,11 +60,20 @@ FormatOutcome FormatSource(std::string_view bytes, const FormatOptions& options)
         return outcome;
     }
 
-    EngineResult engine = PasteIntoEngine(source.lines, {options.tabWidth, options.useTabs});
+    const std::size_t code = LinesBeforeIdeOptions(source.lines);
+    EngineResult engine;
+    engine.ok = true;
+    if (code > 0) {
+        const std::vector<std::string> codeLines(source.lines.begin(),
+                                                 source.lines.begin() + static_cast<long>(code));
+        engine = PasteIntoEngine(codeLines, {options.tabWidth, options.useTabs});
+    }
     if (!engine.ok) {
         outcome.error = engine.error + ", not formatted";
         return outcome;
     }
+    engine.lines.insert(engine.lines.end(), source.lines.begin() + static_cast<long>(code),
+                        source.lines.end());
     for (std::size_t i = 0; i < source.lines.size(); ++i) {
         if (!SameApartFromBlanks(source.lines[i], engine.lines[i])) {
             outcome.error = "line " + std::to_string(i + 1) +

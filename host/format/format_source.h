@@ -10,7 +10,7 @@
 namespace kavrel::formatter {
 
 struct FormatOptions {
-    int tabWidth = 4;
+    int tabWidth = 2; // what the IDE and most PureBasic code use
     bool useTabs = false;
     EolChoice eol = EolChoice::Keep;
 };

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "format/path_glob.h"
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,7 +40,7 @@ std::string Reason(const std::error_code& error) {
     return error.message();
 }
 
-void CollectFolder(const fs::path& folder, SourceList& list) {
+void CollectFolder(const fs::path& folder, const WalkOptions& walk, SourceList& list) {
     std::error_code error;
     std::vector<std::string> found;
     fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied,
@@ -49,8 +51,18 @@ void CollectFolder(const fs::path& folder, SourceList& list) {
     }
     for (const fs::recursive_directory_iterator end; it != end; it.increment(error)) {
         if (error) break;
+        const std::string name = it->path().filename().string();
+        const std::string walked = it->path().generic_string();
         std::error_code typeError;
-        if (it->is_regular_file(typeError) && IsPureBasicSourceName(it->path().filename().string()))
+        const bool isFolder = it->is_directory(typeError);
+        bool skipped = name.starts_with(".") || (isFolder && IsBuildOutput(it->path()));
+        for (const auto& pattern : walk.excludes)
+            skipped = skipped || MatchesExclude(pattern, walked);
+        if (skipped) {
+            if (isFolder) it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file(typeError) && IsPureBasicSourceName(name, walk.includeForms))
             found.push_back(it->path().string());
     }
     if (error) list.errors.push_back(folder.string() + ": " + Reason(error));
@@ -60,15 +72,22 @@ void CollectFolder(const fs::path& folder, SourceList& list) {
 
 } // namespace
 
-bool IsPureBasicSourceName(std::string_view fileName) {
+bool IsPureBasicSourceName(std::string_view fileName, bool includeForms) {
     const std::string name = Lower(fileName);
     for (const std::string_view extension : {".pb", ".pbi", ".pbf"}) {
+        if (extension == ".pbf" && !includeForms) continue;
         if (name.size() > extension.size() && name.ends_with(extension)) return true;
     }
     return false;
 }
 
-SourceList CollectSources(const std::vector<std::string>& paths) {
+bool IsBuildOutput(const fs::path& folder) {
+    std::error_code error;
+    return fs::exists(folder / "CMakeCache.txt", error) ||
+           fs::exists(folder / "CACHEDIR.TAG", error);
+}
+
+SourceList CollectSources(const std::vector<std::string>& paths, const WalkOptions& walk) {
     SourceList list;
     for (const auto& path : paths) {
         if (path == kStandardInput) {
@@ -81,7 +100,7 @@ SourceList CollectSources(const std::vector<std::string>& paths) {
             list.errors.push_back(
                 path + ": " + (error ? Reason(error) : std::string("No such file or directory")));
         } else if (fs::is_directory(status)) {
-            CollectFolder(path, list);
+            CollectFolder(path, walk, list);
         } else {
             list.files.push_back(path);
         }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -17,11 +18,19 @@ struct SourceList {
     std::vector<std::string> errors; // "PATH: reason", for paths that are neither
 };
 
-// Files are taken as they are named, whatever their extension; folders are searched recursively
-// for *.pb, *.pbi and *.pbf (in any case), without following links to other folders.
-SourceList CollectSources(const std::vector<std::string>& paths);
+struct WalkOptions {
+    std::vector<std::string> excludes; // --exclude patterns (see path_glob.h)
+    bool includeForms = false;         // *.pbf as well
+};
 
-bool IsPureBasicSourceName(std::string_view fileName);
+// Files are taken as they are named, whatever their extension; folders are searched recursively
+// for *.pb and *.pbi (in any case; *.pbf too with includeForms), without following links to
+// other folders, and without what is hidden, build output or excluded below them.
+SourceList CollectSources(const std::vector<std::string>& paths, const WalkOptions& walk = {});
+
+bool IsPureBasicSourceName(std::string_view fileName, bool includeForms = true);
+// A folder that a build made: a CMake build tree, or one tagged as a cache (CACHEDIR.TAG).
+bool IsBuildOutput(const std::filesystem::path& folder);
 
 // Inputs above this many bytes are refused unless the limit is raised (--max-size): formatting
 // takes about twenty times the input in memory, and a device such as /dev/zero never ends.

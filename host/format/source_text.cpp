@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "model/utf8_sequence.h"
+#include "format/utf8_sequence.h"
 
 namespace kavrel::formatter {
 

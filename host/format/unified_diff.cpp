@@ -147,4 +147,29 @@ std::string UnifiedDiff(std::string_view before, std::string_view after, std::st
     return out;
 }
 
+std::string ColouredDiff(std::string_view diff) {
+    std::string out;
+    out.reserve(diff.size() + diff.size() / 8);
+    while (!diff.empty()) {
+        const std::size_t end = diff.find('\n');
+        const std::string_view line =
+            diff.substr(0, end == std::string_view::npos ? diff.size() : end);
+        diff.remove_prefix(end == std::string_view::npos ? diff.size() : end + 1);
+        const char* colour = line.starts_with("--- ") || line.starts_with("+++ ") ? "\x1b[1m"
+                             : line.starts_with("@@")                             ? "\x1b[36m"
+                             : line.starts_with("-")                              ? "\x1b[31m"
+                             : line.starts_with("+")                              ? "\x1b[32m"
+                                                                                  : nullptr;
+        // The colour stops before the line end, a carriage return of a CRLF file included.
+        const std::size_t text = line.ends_with('\r') ? line.size() - 1 : line.size();
+        if (colour)
+            out.append(colour).append(line.substr(0, text)).append("\x1b[m");
+        else
+            out.append(line.substr(0, text));
+        out.append(line.substr(text));
+        if (end != std::string_view::npos) out += '\n';
+    }
+    return out;
+}
+
 } // namespace kavrel::formatter

@@ -11,4 +11,8 @@ namespace kavrel::formatter {
 // CR LF do; such a line is followed by the diff's own LF.
 std::string UnifiedDiff(std::string_view before, std::string_view after, std::string_view path);
 
+// The diff with terminal colours, as git shows one: headers bold, hunk lines cyan, removed lines
+// red, added lines green.
+std::string ColouredDiff(std::string_view diff);
+
 } // namespace kavrel::formatter

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "model/highlighter.h"
 #include "model/model_state.h"
+#include "session/highlighter.h"
 
 namespace kavrel::host {
 namespace {
@@ -52,7 +52,7 @@ std::array<IndicatorLook, indicatorCount> EditorModel::Impl::DefaultLooks() {
     return looks;
 }
 
-void EditorModel::Impl::Notify(sci::Notification& record) {
+void EditorModel::Impl::Notify(sci::Notification32& record) {
     if (!sink) return;
     // Keep the sink alive even if it replaces itself while it runs.
     std::shared_ptr<const NotificationSink> current = sink;
@@ -61,7 +61,7 @@ void EditorModel::Impl::Notify(sci::Notification& record) {
 
 void EditorModel::Impl::NotifyModified(int type, std::int64_t pos, std::int64_t length,
                                        std::int64_t linesAdded, const char* text) {
-    sci::Notification record{};
+    sci::Notification32 record{};
     record.nmhdr.code = sci::SCN_MODIFIED;
     record.position = static_cast<std::int32_t>(pos);
     record.modificationType = type;
@@ -72,7 +72,7 @@ void EditorModel::Impl::NotifyModified(int type, std::int64_t pos, std::int64_t 
 }
 
 void EditorModel::Impl::NotifyChar(std::int32_t ch) {
-    sci::Notification record{};
+    sci::Notification32 record{};
     record.nmhdr.code = sci::SCN_CHARADDED;
     record.ch = ch;
     Notify(record);
@@ -82,7 +82,7 @@ void EditorModel::Impl::FlushUpdateUI() {
     if (modifying > 0) return;
     // A handler that moves the selection gets one more round, as a repaint would give it.
     for (int round = 0; round < 4 && pendingUpdate != 0; ++round) {
-        sci::Notification record{};
+        sci::Notification32 record{};
         record.nmhdr.code = sci::SCN_UPDATEUI;
         record.updated = pendingUpdate;
         pendingUpdate = 0;

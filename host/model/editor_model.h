@@ -37,7 +37,7 @@ public:
     LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam);
 
     // Receives every notification record (nmhdr left for the sink to fill in).
-    using NotificationSink = std::function<void(sci::Notification&)>;
+    using NotificationSink = std::function<void(sci::Notification32&)>;
     void SetNotificationSink(NotificationSink sink);
 
     // User actions. Each ends with one SCN_UPDATEUI when it changed the text, the selection or

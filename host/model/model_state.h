@@ -84,7 +84,7 @@ struct EditorModel::Impl {
                     int lastStepFlags = 0);
     void Restyle(std::int64_t firstLine, std::int64_t lastLine);
 
-    void Notify(sci::Notification& record);
+    void Notify(sci::Notification32& record);
     void NotifyModified(int type, std::int64_t pos, std::int64_t length, std::int64_t linesAdded,
                         const char* text);
     void NotifyChar(std::int32_t ch);

@@ -1,4 +1,5 @@
-// kavrel-replay [--print] FILE...: plays scenario files through the library's hook entry.
+// kavrel-replay [--print] [--notifications 64|32] FILE...: plays scenario files through the
+// library's hook entry. --notifications sets the layout for files that do not set it.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -10,7 +11,7 @@ namespace {
 
 enum class Result { Passed, Failed, Malformed };
 
-Result RunFile(const std::string& path, bool print) {
+Result RunFile(const std::string& path, bool print, const kavrel::host::SessionSettings& defaults) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         std::cerr << path << ":0: cannot be read\n";
@@ -19,7 +20,8 @@ Result RunFile(const std::string& path, bool print) {
     std::ostringstream content;
     content << file.rdbuf();
     try {
-        const kavrel::replay::Scenario scenario = kavrel::replay::ParseScenario(content.str());
+        const kavrel::replay::Scenario scenario =
+            kavrel::replay::ParseScenario(content.str(), defaults);
         if (print) {
             std::cout << "=== " << path << "\n";
             kavrel::replay::PrintScenario(scenario, std::cout);
@@ -46,24 +48,37 @@ Result RunFile(const std::string& path, bool print) {
 int main(int argc, char** argv) {
     // Unbuffered, so that a crash keeps every line printed before it.
     std::cout << std::unitbuf;
+    const char* const usage = "usage: kavrel-replay [--print] [--notifications 64|32] FILE...\n";
     bool print = false;
+    kavrel::host::SessionSettings defaults;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument == "--print")
+        if (argument == "--print") {
             print = true;
-        else
+        } else if (argument == "--notifications") {
+            const std::string layout = i + 1 < argc ? argv[++i] : "";
+            if (layout == "64") {
+                defaults.notifications = kavrel::host::NotificationLayout::Pointer64;
+            } else if (layout == "32") {
+                defaults.notifications = kavrel::host::NotificationLayout::Position32;
+            } else {
+                std::cerr << "kavrel-replay: --notifications takes 64 or 32\n" << usage;
+                return 2;
+            }
+        } else {
             files.push_back(argument);
+        }
     }
     if (files.empty()) {
-        std::cerr << "usage: kavrel-replay [--print] FILE...\n";
+        std::cerr << usage;
         return 2;
     }
     int passed = 0;
     int failed = 0;
     bool malformed = false;
     for (const std::string& path : files) {
-        const Result result = RunFile(path, print);
+        const Result result = RunFile(path, print, defaults);
         if (result == Result::Passed)
             ++passed;
         else

@@ -91,8 +91,9 @@ struct Scenario {
     std::vector<std::variant<KeysSection, Check>> sections;
 };
 
-// Throws ScenarioError for a malformed file.
-Scenario ParseScenario(std::string_view content);
+// Throws ScenarioError for a malformed file. A setting the file does not give keeps its value
+// in defaults.
+Scenario ParseScenario(std::string_view content, const host::SessionSettings& defaults = {});
 
 // The text argument of type and paste with \n, \t, \s and \\ resolved.
 std::string ResolveEscapes(std::string_view argument);

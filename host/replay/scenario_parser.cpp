@@ -96,6 +96,12 @@ void ExpectArgumentCount(const std::vector<std::string_view>& words, std::size_t
                       " argument(s)");
 }
 
+host::NotificationLayout NotificationLayout(std::string_view value, int line) {
+    if (value == "64") return host::NotificationLayout::Pointer64;
+    if (value == "32") return host::NotificationLayout::Position32;
+    throw ScenarioError(line, "notifications is 64 or 32, not " + Quoted(value));
+}
+
 void ApplySetting(host::SessionSettings& settings, std::string_view key, std::string_view value,
                   int line) {
     if (key == "tab-width") {
@@ -123,6 +129,8 @@ void ApplySetting(host::SessionSettings& settings, std::string_view key, std::st
         settings.firstVisible = Integer(value, line, 0);
     } else if (key == "served") {
         settings.served = YesNo(value, line);
+    } else if (key == "notifications") {
+        settings.notifications = NotificationLayout(value, line);
     } else {
         throw ScenarioError(line, "unknown setting " + Quoted(key));
     }
@@ -231,6 +239,8 @@ std::optional<SectionKind> SectionHeader(std::string_view line, int number) {
 
 class Parser {
 public:
+    explicit Parser(const host::SessionSettings& defaults) { scenario_.settings = defaults; }
+
     Scenario Parse(std::string_view content) {
         std::optional<SectionKind> kind;
         int header = 0;
@@ -365,8 +375,8 @@ std::string ResolveEscapes(std::string_view argument) {
     return out;
 }
 
-Scenario ParseScenario(std::string_view content) {
-    return Parser().Parse(content);
+Scenario ParseScenario(std::string_view content, const host::SessionSettings& defaults) {
+    return Parser(defaults).Parse(content);
 }
 
 } // namespace kavrel::replay

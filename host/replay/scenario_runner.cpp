@@ -24,9 +24,9 @@ std::size_t Utf8Length(unsigned char lead) {
 class Player {
 public:
     explicit Player(const Scenario& scenario)
-        : session_(scenario.settings, scenario.text), model_(session_.Model()) {
+        : session_(scenario.settings, scenario.text), control_(session_.Control()) {
         // Placed after the tool serves the editor, so it notifies like any caret move.
-        Select(scenario.selection.anchor, scenario.selection.caret);
+        session_.Start(scenario.selection.anchor, scenario.selection.caret);
     }
 
     void Play(const Action& action) {
@@ -34,32 +34,27 @@ public:
         std::visit([this](const auto& what) { Do(what); }, action.what);
     }
 
-    std::string Text() const { return model_.Text(); }
-    Selection CurrentSelection() const { return {model_.Anchor(), model_.Caret()}; }
+    std::string Text() const { return control_.Text(); }
+    Selection CurrentSelection() const { return {control_.Anchor(), control_.Caret()}; }
 
     std::vector<MarkedRun> IndicatorRuns() const {
         std::vector<MarkedRun> runs;
-        for (const host::IndicatorRun& run : model_.IndicatorRuns(8))
+        for (const host::IndicatorRun& run : control_.IndicatorRuns(8))
             if (run.value != 0) runs.push_back({run.start, run.end});
         return MergeTouchingRuns(std::move(runs));
     }
 
 private:
-    void Select(std::int64_t anchor, std::int64_t caret) {
-        model_.Message(sci::SCI_SETSEL, static_cast<WPARAM>(anchor), static_cast<LPARAM>(caret));
-        model_.FlushUpdateUI();
-    }
-
     std::int64_t Position(const Place& place) const {
-        const auto lines = model_.Message(sci::SCI_GETLINECOUNT, 0, 0);
+        const auto lines = control_.Send(sci::SCI_GETLINECOUNT, 0, 0);
         if (place.line >= lines)
             throw ScenarioError(line_, "line " + std::to_string(place.line) +
                                            " does not exist (the document has " +
                                            std::to_string(lines) + ")");
         const auto start =
-            model_.Message(sci::SCI_POSITIONFROMLINE, static_cast<WPARAM>(place.line), 0);
+            control_.Send(sci::SCI_POSITIONFROMLINE, static_cast<WPARAM>(place.line), 0);
         const auto end =
-            model_.Message(sci::SCI_GETLINEENDPOSITION, static_cast<WPARAM>(place.line), 0);
+            control_.Send(sci::SCI_GETLINEENDPOSITION, static_cast<WPARAM>(place.line), 0);
         if (place.column > end - start)
             throw ScenarioError(line_, "line " + std::to_string(place.line) + " has only " +
                                            std::to_string(end - start) + " bytes");
@@ -72,36 +67,38 @@ private:
             const std::size_t length =
                 std::min(Utf8Length(static_cast<unsigned char>(text[i])), text.size() - i);
             if (text[i] == '\n')
-                model_.PressEnter();
+                control_.PressEnter();
             else
-                model_.TypeCharacter(std::string_view(text).substr(i, length));
+                control_.TypeCharacter(std::string_view(text).substr(i, length));
             i += length;
         }
     }
     void Do(const PasteText& paste) { session_.Paste(paste.text); }
     void Do(const PressKey& press) {
         switch (press.key) {
-            case Key::Enter: model_.PressEnter(); break;
-            case Key::Backspace: model_.Backspace(); break;
-            case Key::Delete: model_.Delete(); break;
-            case Key::Left: model_.MoveLeft(); break;
-            case Key::Right: model_.MoveRight(); break;
-            case Key::Up: model_.MoveUp(); break;
-            case Key::Down: model_.MoveDown(); break;
-            case Key::Home: model_.MoveHome(); break;
-            case Key::End: model_.MoveEnd(); break;
-            case Key::Undo: model_.Undo(); break;
-            case Key::Redo: model_.Redo(); break;
-            case Key::ShowAll: model_.ShowAllLines(); break;
+            case Key::Enter: control_.PressEnter(); break;
+            case Key::Backspace: control_.Backspace(); break;
+            case Key::Delete: control_.Delete(); break;
+            case Key::Left: control_.MoveLeft(); break;
+            case Key::Right: control_.MoveRight(); break;
+            case Key::Up: control_.MoveUp(); break;
+            case Key::Down: control_.MoveDown(); break;
+            case Key::Home: control_.MoveHome(); break;
+            case Key::End: control_.MoveEnd(); break;
+            case Key::Undo: control_.Undo(); break;
+            case Key::Redo: control_.Redo(); break;
+            case Key::ShowAll: control_.ShowAllLines(); break;
         }
     }
     void Do(const MoveCaret& move) {
         const std::int64_t position = Position(move.place);
-        Select(position, position);
+        control_.PlaceCaret(position);
     }
-    void Do(const SelectRange& select) { Select(Position(select.anchor), Position(select.caret)); }
+    void Do(const SelectRange& select) {
+        control_.Select(Position(select.anchor), Position(select.caret));
+    }
     void Do(const SelectWord& select) {
-        const std::string text = model_.Text();
+        const std::string text = control_.Text();
         int seen = 0;
         for (std::size_t at = text.find(select.word); at != std::string::npos;
              at = text.find(select.word, at + 1)) {
@@ -111,21 +108,21 @@ private:
             const bool endsWord =
                 end == text.size() || !IsWordByte(static_cast<unsigned char>(text[end]));
             if (startsWord && endsWord && ++seen == select.occurrence) {
-                Select(static_cast<std::int64_t>(at), static_cast<std::int64_t>(end));
+                control_.Select(static_cast<std::int64_t>(at), static_cast<std::int64_t>(end));
                 return;
             }
         }
         throw ScenarioError(line_, "the document has " + std::to_string(seen) + " whole-word '" +
                                        select.word + "', not " + std::to_string(select.occurrence));
     }
-    void Do(const ScrollTo& scroll) { model_.ScrollTo(scroll.line); }
-    void Do(const HideLines& hide) { model_.HideLines(hide.first, hide.last); }
+    void Do(const ScrollTo& scroll) { control_.ScrollTo(scroll.line); }
+    void Do(const HideLines& hide) { control_.HideLines(hide.first, hide.last); }
     void Do(const PublishConfig& config) {
         session_.PublishConfig(config.separatorWidth, config.colour);
     }
 
     host::Session session_;
-    host::EditorModel& model_;
+    host::EditorControl& control_;
     int line_ = 0;
 };
 

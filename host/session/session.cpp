@@ -1,31 +1,30 @@
 #include "session/session.h"
 
 #include "session/companion_tool.h"
-#include "session/editor_window.h"
-#include "session/ide_window.h"
 
 namespace kavrel::host {
 
 namespace {
 constexpr UINT_PTR EditorControlId = 1;
-}
+// The IDE edits UTF-8.
+constexpr WPARAM Utf8CodePage = 65001;
+constexpr UINT SciSetCodePage = 2037;
+constexpr UINT SciSetEndAtLastLine = 2277;
+} // namespace
 
 struct Session::Impl {
     IdeWindowOptions ideOptions;
-    EditorModel model;
     HWND parent = nullptr;
-    HWND editor = nullptr;
+    HWND editor = nullptr; // kept: hooks may ask for it while the control goes
+    std::unique_ptr<EditorControl> control;
     std::unique_ptr<CompanionTool> tool;
+    std::int64_t firstVisible = 0;
     ToolConfig published; // what the tool publishes when only some fields change
 
     ~Impl() {
         tool.reset();
-        // The editor goes with its parent.
+        control.reset();
         if (parent != nullptr) DestroyWindow(parent);
-    }
-
-    LRESULT SendEditor(UINT message, WPARAM wParam, LPARAM lParam) const {
-        return SendMessageA(editor, message, wParam, lParam);
     }
 };
 
@@ -33,18 +32,25 @@ Session::Session(const SessionSettings& settings, const std::string& text)
     : impl_(std::make_unique<Impl>()) {
     Impl& s = *impl_;
     s.ideOptions.hostIndent = settings.hostIndent;
+    s.ideOptions.notifications = settings.notifications;
+    s.firstVisible = settings.firstVisible;
     s.parent = CreateIdeWindow(s.ideOptions);
-    s.editor = CreateEditorWindow(s.parent, EditorControlId, s.model);
+    s.control = std::make_unique<EditorControl>(s.parent, EditorControlId);
+    EditorControl& editor = *s.control;
+    s.editor = editor.Window();
 
-    s.SendEditor(sci::SCI_SETTABWIDTH, static_cast<WPARAM>(settings.tabWidth), 0);
-    s.SendEditor(sci::SCI_SETUSETABS, settings.useTabs ? 1 : 0, 0);
-    s.SendEditor(sci::SCI_SETEOLMODE, static_cast<WPARAM>(settings.eolMode), 0);
-    s.model.SetViewLines(settings.viewLines);
-    s.SendEditor(sci::SCI_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    s.SendEditor(sci::SCI_EMPTYUNDOBUFFER, 0, 0);
-    s.SendEditor(sci::SCI_SETFIRSTVISIBLELINE, static_cast<WPARAM>(settings.firstVisible), 0);
+    editor.Send(SciSetCodePage, Utf8CodePage);
+    // The view scrolls until the last line is the top one, so that any line of a short document
+    // can start the view.
+    editor.Send(SciSetEndAtLastLine, 0);
+    editor.Send(sci::SCI_SETTABWIDTH, static_cast<WPARAM>(settings.tabWidth));
+    editor.Send(sci::SCI_SETUSETABS, settings.useTabs ? 1 : 0);
+    editor.Send(sci::SCI_SETEOLMODE, static_cast<WPARAM>(settings.eolMode));
+    editor.SetViewLines(settings.viewLines);
+    editor.Send(sci::SCI_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    editor.Send(sci::SCI_EMPTYUNDOBUFFER);
     // Loading is over before the tool arrives: nothing of it may reach the library later.
-    s.model.FlushUpdateUI();
+    editor.Pump();
 
     std::optional<ToolConfig> config;
     if (settings.separatorWidth || settings.colour) {
@@ -52,13 +58,20 @@ Session::Session(const SessionSettings& settings, const std::string& text)
         s.published.colour = settings.colour.value_or(0);
         config = s.published;
     }
-    s.tool = std::make_unique<CompanionTool>(s.parent, s.editor, settings.served, config);
+    s.tool = std::make_unique<CompanionTool>(s.parent, editor.Window(), settings.served, config);
 }
 
 Session::~Session() = default;
 
-EditorModel& Session::Model() {
-    return impl_->model;
+void Session::Start(std::int64_t anchor, std::int64_t caret) {
+    EditorControl& editor = *impl_->control;
+    editor.Select(anchor, caret);
+    editor.Send(sci::SCI_SETFIRSTVISIBLELINE, static_cast<WPARAM>(impl_->firstVisible));
+    editor.Pump();
+}
+
+EditorControl& Session::Control() {
+    return *impl_->control;
 }
 HWND Session::EditorWindow() const {
     return impl_->editor;
@@ -71,9 +84,7 @@ HWND Session::ToolWindow() const {
 }
 
 void Session::Paste(const std::string& text) {
-    impl_->model.SetClipboard(text);
-    impl_->SendEditor(sci::SCI_PASTE, 0, 0);
-    impl_->model.FlushUpdateUI();
+    impl_->control->Paste(text);
 }
 
 void Session::PublishConfig(std::optional<std::int64_t> separatorWidth,

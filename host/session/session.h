@@ -1,5 +1,5 @@
 // One served editor as the host IDE and the companion tool set it up: a parent window (the IDE's,
-// with its own Enter indentation), the editor model behind an editor window, the tool's window,
+// with its own Enter indentation and styling), the real editor control in it, the tool's window,
 // its published configuration, and the library hooked in through WndProc.
 #pragma once
 
@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "model/editor_model.h"
+#include "control/editor_control.h"
+#include "editor/scintilla.h"
 #include "platform/win32.h"
+#include "session/ide_window.h"
 
 namespace kavrel::host {
 
@@ -23,6 +25,7 @@ struct SessionSettings {
     std::int64_t viewLines = 40;
     std::int64_t firstVisible = 0;
     bool served = true;
+    NotificationLayout notifications = NotificationLayout::Pointer64;
 };
 
 class Session {
@@ -35,7 +38,12 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    EditorModel& Model();
+    // The rest of the start, once the tool serves the editor: the caret or selection is placed,
+    // notifying like any caret move, then the view's top line is set from firstVisible, last, so
+    // that the view starts there even if placing the caret scrolled it.
+    void Start(std::int64_t anchor, std::int64_t caret);
+
+    EditorControl& Control();
     HWND EditorWindow() const;
     HWND ParentWindow() const;
     HWND ToolWindow() const;

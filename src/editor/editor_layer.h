@@ -45,6 +45,11 @@ FoundRangeValue FoundRange();
 void SetFoundRange(std::int64_t start, std::int64_t end);
 
 LRESULT SendEditor(UINT message, WPARAM wParam, LPARAM lParam);
+// An editor answer as a number, held to the 32-bit range of the editor's records: a marked window
+// that answers outside it is no editor, and its answers must not overflow range arithmetic.
+std::int64_t AskEditor(UINT message, std::int64_t wParam = 0, std::int64_t lParam = 0);
+// The document byte at pos as the byte it is (the editor answers it as a signed char).
+unsigned char EditorByteAt(std::int64_t pos);
 void LoadLineContext(std::int64_t line);
 bool FindPattern(const Text& pattern, std::int64_t start, std::int64_t end);
 bool FindWord(const Text& text, std::int64_t start, std::int64_t end, bool wholeWord,

@@ -1,6 +1,6 @@
-// Scintilla's message numbers, flags and records in the layout of the host's control (32-bit
-// positions), written from Scintilla's public documentation. The editor model in host/ answers the
-// same numbers.
+// Scintilla's message numbers, flags and records as the host's control has them on Windows,
+// written from Scintilla's public documentation. The search and range records keep 32-bit
+// positions in every generation; the notification record comes in two layouts.
 #pragma once
 
 #include <cstddef>
@@ -147,7 +147,8 @@ constexpr int SC_UPDATE_CONTENT = 0x1;
 constexpr int SC_UPDATE_SELECTION = 0x2;
 constexpr int SC_UPDATE_V_SCROLL = 0x4;
 
-// Records, with 32-bit positions.
+// Search and range records: 32-bit positions in every generation (Sci_PositionCR is long on
+// Windows).
 struct CharacterRange {
     std::int32_t cpMin;
     std::int32_t cpMax;
@@ -164,7 +165,10 @@ struct TextToFind {
     CharacterRange chrgText;
 };
 
-struct Notification {
+// The notification record in its two generations. Scintilla 3.x (the IDE up to 6.02) sends
+// 32-bit positions; from 4.1.6 on (the IDE from 6.03, Scintilla 5.3) every position, length and
+// line count is pointer-sized. Both start with the same NMHDR.
+struct Notification32 {
     NMHDR nmhdr;
     std::int32_t position;
     std::int32_t ch;
@@ -189,11 +193,44 @@ struct Notification {
     std::int32_t listCompletionMethod;
 };
 
+struct Notification64 {
+    NMHDR nmhdr;
+    std::intptr_t position;
+    std::int32_t ch;
+    std::int32_t modifiers;
+    std::int32_t modificationType;
+    const char* text;
+    std::intptr_t length;
+    std::intptr_t linesAdded;
+    std::int32_t message;
+    WPARAM wParam;
+    LPARAM lParam;
+    std::intptr_t line;
+    std::int32_t foldLevelNow;
+    std::int32_t foldLevelPrev;
+    std::int32_t margin;
+    std::int32_t listType;
+    std::int32_t x;
+    std::int32_t y;
+    std::int32_t token;
+    std::intptr_t annotationLinesAdded;
+    std::int32_t updated;
+    std::int32_t listCompletionMethod;
+    std::int32_t characterSource;
+};
+
 static_assert(sizeof(void*) != 8 ||
-                  (offsetof(Notification, position) == 24 &&
-                   offsetof(Notification, modificationType) == 36 &&
-                   offsetof(Notification, text) == 40 && offsetof(Notification, linesAdded) == 52),
-              "notification record must match the host's 64-bit layout");
+                  (offsetof(Notification32, position) == 24 && offsetof(Notification32, ch) == 28 &&
+                   offsetof(Notification32, modificationType) == 36 &&
+                   offsetof(Notification32, text) == 40 &&
+                   offsetof(Notification32, linesAdded) == 52),
+              "notification record must match Scintilla 3.x's 64-bit layout");
+static_assert(sizeof(void*) != 8 ||
+                  (offsetof(Notification64, position) == 24 && offsetof(Notification64, ch) == 32 &&
+                   offsetof(Notification64, modificationType) == 40 &&
+                   offsetof(Notification64, text) == 48 && offsetof(Notification64, length) == 56 &&
+                   offsetof(Notification64, linesAdded) == 64),
+              "notification record must match Scintilla 5's 64-bit layout");
 static_assert(sizeof(void*) != 8 || (offsetof(TextToFind, chrgText) == 16), "search record layout");
 
 } // namespace sci

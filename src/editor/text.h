@@ -23,4 +23,13 @@ Text LowerText(const Text& text);
 Text DecimalText(std::int64_t number);
 bool TextEquals(const Text& a, const Text& b);
 
+// The two senses of "blank" the rules use: a space or tab inside a line, and any character that
+// the patterns' \s matches (line ends, vertical tab and form feed too).
+constexpr bool IsSpaceOrTab(char c) {
+    return c == ' ' || c == '\t';
+}
+constexpr bool IsPatternSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 } // namespace kavrel

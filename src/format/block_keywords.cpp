@@ -1,13 +1,13 @@
 #include "format/block_keywords.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "editor/editor_layer.h"
-#include "editor/patterns.h"
 #include "format/format_state.h"
+#include "format/literals.h"
 
 namespace kavrel {
 
@@ -150,6 +150,8 @@ void ReadBlockKeywordTable() {
         Text key = LowerText(item);
         format.IndentBefore[key] = before;
         format.IndentAfter[key] = after;
+        format.Keywords[key] = KeywordDeltas{before, after};
+        format.LongestKeyword = std::max(format.LongestKeyword, key.size());
     }
 }
 
@@ -158,39 +160,91 @@ std::int64_t Lookup(const std::unordered_map<Text, std::int64_t>& map, const Tex
     return found == map.end() ? 0 : found->second;
 }
 
+bool IsWordByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The deltas of one word found on a line, looked up without building a new text: the word is
+// lower-cased into a buffer kept for the purpose. Words are ASCII, so ASCII lowering is all the
+// lowering they need, whatever the user's locale does with other letters.
+const KeywordDeltas* DeltasOf(const char* word, std::size_t length) {
+    if (length > format.LongestKeyword) return nullptr;
+    Text& lowered = format.KeywordScratch;
+    lowered.assign(word, length);
+    for (char& c : lowered) c = AsciiLower(c);
+    auto found = format.Keywords.find(lowered);
+    return found == format.Keywords.end() ? nullptr : &found->second;
+}
+
 } // namespace
 
 void PrepareBlockKeywords() {
-    // A word is not one when it follows "#" (a compiler constant), "*" (a pointer name) or a
-    // backslash (a structure field such as «node\Next»).
-    if (format.WordPattern == 0) format.WordPattern = CompilePattern(R"((?<![#*\\])\b\w{2,}\b)");
-    // Either a string, reduced to its quote (the search then resumes at the closing quote), or a
-    // comment, dropped with the rest of the line.
-    if (format.StripPattern == 0) format.StripPattern = CompilePattern(R"((")[^"]*|(;[^\w\s]*).*)");
     if (format.KeywordTableReadPos == 0) ReadBlockKeywordTable();
 }
 
+bool IsForeignCodeLine(const Text& line) {
+    std::size_t i = 0;
+    while (i < line.size() && IsSpaceOrTab(line[i])) ++i;
+    return i < line.size() && line[i] == '!';
+}
+
+// One pass over the line: literals are reduced to their quotes and the comment is dropped, and the
+// words of what is left are counted as they go by. A word is a run of two or more word
+// characters, not directly after "#" (a compiler constant), "*" (a pointer name) or a backslash (a
+// structure field such as «node\Next»).
 KeywordSteps CountKeywordSteps(Text& line, std::int64_t wordsBefore) {
     KeywordSteps steps;
     PrepareBlockKeywords();
-    if (format.WordPattern == 0 || format.StripPattern == 0) return steps;
-    line = ReplaceWithGroups(format.StripPattern, line, "\\1");
-    std::vector<Text> words;
-    std::int64_t found = ExtractMatches(format.WordPattern, line, words);
-    for (std::int64_t i = 0; i < found; ++i) {
-        Text word = LowerText(words[static_cast<std::size_t>(i)]);
-        std::int64_t before = Lookup(format.IndentBefore, word);
-        std::int64_t after = Lookup(format.IndentAfter, word);
+    // The code of a "!" line goes to the assembler or the C compiler as it stands: its words are
+    // not PureBasic's.
+    if (IsForeignCodeLine(line)) return steps;
+
+    Text stripped;
+    stripped.reserve(line.size());
+    auto countWord = [&](std::size_t start, std::size_t end) {
+        const char before = start == 0 ? '\0' : stripped[start - 1];
+        if (end - start < 2 || before == '#' || before == '*' || before == '\\') return;
         ++steps.words;
+        const KeywordDeltas* deltas = DeltasOf(stripped.data() + start, end - start);
+        if (!deltas) return;
         // Only the line's first word moves the line itself; a keyword further on moves only the
         // lines after it («If a : EndIf» leaves the next line where this one is).
         if (wordsBefore + steps.words == 1) {
-            steps.before += before;
-            steps.after += after;
+            steps.before += deltas->before;
+            steps.after += deltas->after;
         } else {
-            steps.after += before + after;
+            steps.after += deltas->before + deltas->after;
         }
+    };
+
+    std::size_t wordStart = 0;
+    bool inWord = false;
+    const std::size_t size = line.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = line[i];
+        if (IsWordByte(c)) {
+            if (!inWord) wordStart = stripped.size();
+            inWord = true;
+            stripped += c;
+            continue;
+        }
+        if (inWord) countWord(wordStart, stripped.size());
+        inWord = false;
+        if (c == ';') break; // the comment runs to the end of the line
+        stripped += c;
+        if (c != '"' && c != '\'') continue;
+        // A literal keeps only its quotes; one left open runs to the end of the line.
+        const std::size_t close = LiteralClose(line, i);
+        if (close == Text::npos) break;
+        stripped += c;
+        i = close;
     }
+    if (inWord) countWord(wordStart, stripped.size());
+    line = std::move(stripped);
     return steps;
 }
 

@@ -14,13 +14,19 @@ struct KeywordSteps {
     std::int64_t words = 0;  // words found on the line
 };
 
-// Compiles the word and strip patterns and reads the keyword table into the two maps; later calls
-// do nothing.
+// Reads the keyword table into the maps; later calls do nothing. Reads and writes the keyword maps
+// and the table's read position.
 void PrepareBlockKeywords();
 
-// Reduces `line` to the part before its first string or comment (string quotes kept) and sums the
-// steps of the words found there. `wordsBefore` is the number of the line's words already counted:
-// only the line's very first word may step the line itself.
+// True when the line's code (what follows its indentation) begins with "!": inline assembler or
+// C, handed to its compiler as it stands and never formatted as PureBasic.
+bool IsForeignCodeLine(const Text& line);
+
+// Reduces `line` to its code, every string and character literal kept as its quotes alone and the
+// comment dropped, and sums the steps of the words found there. A "!" line counts nothing and is
+// left as it is. `wordsBefore` is the number of the line's words already counted: only the line's
+// very first word may step the line itself. Reads the keyword maps; writes the buffer a word is
+// lower-cased in for its look-up.
 KeywordSteps CountKeywordSteps(Text& line, std::int64_t wordsBefore);
 
 } // namespace kavrel

@@ -13,10 +13,6 @@ namespace {
 const Text CommentPrefix = R"(^\s*;\s*)";
 const Text SeparatorLine = R"(^\s*;\s*[-=*]+[ ]*$)";
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 // A line before the first one is no comment; the editor is not asked about it.
 bool LineMatches(const Text& pattern, std::int64_t line) {
     return line >= 0 && FindPattern(pattern, line, Ignore);
@@ -75,7 +71,8 @@ void ContinueComment(const LineContext& caretLine) {
     if (format.CaretPos < caretLine.LineStart) return;
     if (format.CaretPos > caretLine.LineStart) {
         Text before = GetRangeText(caretLine.LineStart, format.CaretPos);
-        if (!editorLayer.TextIntact || !std::all_of(before.begin(), before.end(), IsBlank)) return;
+        if (!editorLayer.TextIntact || !std::all_of(before.begin(), before.end(), IsSpaceOrTab))
+            return;
     }
     ReplaceRange(prefix, caretLine.LineStart, format.CaretPos);
     PutCaret(caretLine.LineStart + TextLength(prefix));
@@ -92,7 +89,7 @@ Text BoxSeparator(const Text& trimmed, const Text& prefix, std::int64_t configur
 
 bool IsSeparatorFill(const Text& text) {
     return std::all_of(text.begin(), text.end(),
-                       [](char c) { return IsBlank(c) || c == '-' || c == '=' || c == '*'; });
+                       [](char c) { return IsSpaceOrTab(c) || c == '-' || c == '=' || c == '*'; });
 }
 
 void CompleteCommentBox() {

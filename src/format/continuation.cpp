@@ -1,28 +1,58 @@
 #include "editor/editor_layer.h"
 #include "format/format_state.h"
+#include "format/literals.h"
 
 namespace kavrel {
 
 namespace {
 
-std::int64_t Ask(UINT message, std::int64_t wParam, std::int64_t lParam = 0) {
-    return static_cast<std::int64_t>(
-        SendEditor(message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)));
-}
-
-// The editor gives a byte as a signed char; compare it as the byte it is.
-unsigned char ByteAt(std::int64_t pos) {
-    return static_cast<unsigned char>(Ask(sci::SCI_GETCHARAT, pos));
-}
-
 bool IsAsciiLetter(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+} // namespace
+
+bool MayEndInContinuationMarker(std::int64_t line, std::int64_t lineStart) {
+    // Each end pattern ("[+,|]\s*$", "\<(and)\>\s*$", "\<(x?or)\>\s*$", any case) needs the
+    // line's last byte that is not a blank to be one of these; on most lines it is not, and one or
+    // two reads spare the searches.
+    const std::int64_t start =
+        lineStart == Ignore ? AskEditor(sci::SCI_POSITIONFROMLINE, line) : lineStart;
+    std::int64_t p = AskEditor(sci::SCI_GETLINEENDPOSITION, line);
+    while (p > start && IsPatternSpace(static_cast<char>(EditorByteAt(p - 1)))) --p;
+    if (p <= start) return false;
+    switch (EditorByteAt(p - 1)) {
+        case ',':
+        case '+':
+        case '|':
+        case 'd':
+        case 'D':
+        case 'r':
+        case 'R': return true;
+        default: return false;
+    }
+}
+
+// A "!" line is inline assembler or C: what ends it continues no PureBasic statement.
+bool IsInlineCodeLine(std::int64_t line) {
+    return EditorByteAt(AskEditor(sci::SCI_GETLINEINDENTPOSITION, line)) == '!';
+}
+
+// Reads: the editor's line; writes the editor layer's Range and TextIntact through the read.
+bool CodeMayContinue(std::int64_t line, std::int64_t lineStart) {
+    if (!MayEndInContinuationMarker(line, lineStart) || IsInlineCodeLine(line)) return false;
+    // A line with a comment is never continued, and the end of a literal left open is no code; a
+    // ";" inside a literal opens no comment.
+    const LineCode code = ScanLineCode(GetRangeText(line, Ignore));
+    return !code.hasComment && !code.endsInLiteral;
+}
+
+namespace {
+
 // The operator that continues the line, lower-cased, or an empty text when the line is not
-// continued. A line with a comment is never continued, even when the semicolon is in a string.
-Text ContinuationOperator(std::int64_t line) {
-    if (FindPattern(";.+$", line, Ignore)) return Text();
+// continued.
+Text ContinuationOperator(std::int64_t line, std::int64_t lineStart) {
+    if (!CodeMayContinue(line, lineStart)) return Text();
     static const char* const endPatterns[] = {R"(([,+|])\s*$)", R"(\<(and)\>\s*$)",
                                               R"(\<(x?or)\>\s*$)"};
     for (const char* pattern : endPatterns)
@@ -39,6 +69,33 @@ std::int64_t KeywordEnd(std::int64_t line) {
     return matchEnd - 1;
 }
 
+// True when the quote at q follows an odd run of backslashes on the code of the line.
+bool FollowsOddBackslashes(std::int64_t q, std::int64_t indentPos) {
+    std::int64_t backslashes = 0;
+    for (std::int64_t p = q - 1; p >= indentPos && EditorByteAt(p) == '\\'; --p) ++backslashes;
+    return backslashes % 2 == 1;
+}
+
+// The quote that opens the string whose closing quote the backward scan stands on, given the
+// nearest quote before it. In a string opened by ~" a quote after an odd run of backslashes is part
+// of the text, so the opening quote is the first one further left that is not escaped so, with a
+// "~" in front of it. Any other string holds no quote, and the nearest one opens it.
+// `plainDownTo`: where an earlier walk of the same scan found no "~" (−1 before any); a walk from
+// a quote above it would end there again, so it is not repeated, and each byte is read a bounded
+// number of times.
+std::int64_t OpeningQuote(std::int64_t nearest, std::int64_t indentPos, std::int64_t& plainDownTo) {
+    if (nearest > plainDownTo && plainDownTo >= 0) return nearest;
+    std::int64_t q = nearest;
+    while (q > indentPos && EditorByteAt(q) == '"' && FollowsOddBackslashes(q, indentPos)) {
+        do --q;
+        while (q > indentPos && EditorByteAt(q) != '"');
+    }
+    if (q == nearest) return nearest;
+    if (q > indentPos && EditorByteAt(q) == '"' && EditorByteAt(q - 1) == '~') return q;
+    plainDownTo = q;
+    return nearest;
+}
+
 } // namespace
 
 void ComputeContinuation() {
@@ -47,7 +104,8 @@ void ComputeContinuation() {
     format.AlignActive = format.PendingAlign != 0;
     format.AlignColumn = format.AlignActive ? format.PendingAlign : 0;
 
-    Text op = ctx.CurrentLine < 0 ? Text() : ContinuationOperator(ctx.CurrentLine);
+    const Text op =
+        ctx.CurrentLine < 0 ? Text() : ContinuationOperator(ctx.CurrentLine, ctx.LineStart);
     if (op.empty()) {
         format.PendingAlign = 0;
         return;
@@ -60,12 +118,14 @@ void ComputeContinuation() {
     // A line that offers none passes on the alignment it received, so a chain keeps its column.
     std::int64_t depth = 0;
     bool alignHere = false;
+    std::int64_t plainDownTo = -1;
     for (std::int64_t p = ctx.LineEnd; p >= ctx.IndentPos; --p) {
-        const unsigned char c = ByteAt(p);
+        const unsigned char c = EditorByteAt(p);
         if (c == '"' || c == '\'') {
             // Nothing inside a string or character constant counts.
             do --p;
-            while (p > ctx.IndentPos && ByteAt(p) != c);
+            while (p > ctx.IndentPos && EditorByteAt(p) != c);
+            if (c == '"') p = OpeningQuote(p, ctx.IndentPos, plainDownTo);
         } else if (c == '(') {
             ++depth;
             alignHere = depth > 0; // still open at the end of the line

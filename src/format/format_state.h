@@ -5,10 +5,16 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "editor/editor_layer.h"
 #include "editor/patterns.h"
 #include "editor/text.h"
 
 namespace kavrel {
+
+struct KeywordDeltas {
+    std::int64_t before = 0;
+    std::int64_t after = 0;
+};
 
 struct FormatState {
     // Reformat driver: the caret and the inclusive line range of a reformat.
@@ -36,10 +42,12 @@ struct FormatState {
     // Built on first use. The spacing rules, in the order they run (the colon-pair rule is one of
     // them, so there are nine).
     PatternHandle SpacingRules[9] = {};
-    PatternHandle WordPattern = 0;
-    PatternHandle StripPattern = 0;
     std::unordered_map<Text, std::int64_t> IndentBefore;
     std::unordered_map<Text, std::int64_t> IndentAfter;
+    // Both deltas of a keyword in one look-up, for the count of a line's words.
+    std::unordered_map<Text, KeywordDeltas> Keywords;
+    std::size_t LongestKeyword = 0;
+    Text KeywordScratch; // a word being looked up, lower-cased
     std::size_t KeywordTableReadPos = 0;
 };
 
@@ -53,6 +61,16 @@ void CountBlockKeywords();
 void ApplyIndentation();
 void ComputeContinuation();
 void CompleteCommentBox();
+// False when the line cannot end in a continuation marker (its last non-blank byte is none of
+// ",", "+", "|" or the last letter of And, Or, Xor); true when the editor's searches must tell.
+// lineStart: the line's start position when the caller knows it, else Ignore. Reads nothing of
+// the library's state; asks the editor.
+bool MayEndInContinuationMarker(std::int64_t line, std::int64_t lineStart = Ignore);
+// Whether the code of a line may end in a continuation marker: its last byte that is no blank
+// could end one, it is no "!" line, it has no comment and no literal left open at its end.
+bool CodeMayContinue(std::int64_t line, std::int64_t lineStart = Ignore);
+// Whether the line's code begins with "!": inline assembler or C, handed on as it stands.
+bool IsInlineCodeLine(std::int64_t line);
 // The after-delta of a lower-case word (0 for a word that is no block keyword).
 std::int64_t IndentAfterOf(const Text& lowerWord);
 

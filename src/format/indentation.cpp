@@ -5,21 +5,16 @@ namespace kavrel {
 
 namespace {
 
-std::int64_t Ask(UINT message, std::int64_t wParam, std::int64_t lParam = 0) {
-    return static_cast<std::int64_t>(
-        SendEditor(message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)));
-}
-
 // Line −1 stands before the document when a reformat range starts above line 0: an empty line at
 // column 0. The editor is never asked about it.
 std::int64_t IndentationOf(std::int64_t line) {
-    return line < 0 ? 0 : Ask(sci::SCI_GETLINEINDENTATION, line);
+    return line < 0 ? 0 : AskEditor(sci::SCI_GETLINEINDENTATION, line);
 }
 
 void SetIndentation(std::int64_t columns) {
     const LineContext& ctx = editorLayer.Line;
-    Ask(sci::SCI_SETLINEINDENTATION, ctx.CurrentLine, columns);
-    format.EditDelta = Ask(sci::SCI_GETLINEINDENTPOSITION, ctx.CurrentLine) - ctx.IndentPos;
+    AskEditor(sci::SCI_SETLINEINDENTATION, ctx.CurrentLine, columns);
+    format.EditDelta = AskEditor(sci::SCI_GETLINEINDENTPOSITION, ctx.CurrentLine) - ctx.IndentPos;
 }
 
 } // namespace
@@ -34,7 +29,7 @@ void ApplyIndentation() {
     } else {
         // The first line of a range keeps its indentation: it is the reference for the rest.
         if (ctx.CurrentLine > format.RangeFirst) {
-            std::int64_t step = Ask(sci::SCI_GETTABWIDTH, 0);
+            std::int64_t step = AskEditor(sci::SCI_GETTABWIDTH, 0);
             SetIndentation(IndentationOf(format.PrevLine) +
                            (ctx.LineBefore + format.CarriedAfter) * step);
         }
@@ -47,8 +42,8 @@ void ApplyIndentation() {
         // with the line's own indentation in place, does its screen column stand still. Tabs and
         // multi-byte characters before the point make that column differ from the offset.
         std::int64_t point =
-            Ask(sci::SCI_GETLINEINDENTPOSITION, ctx.CurrentLine) + format.PendingAlign;
-        format.PendingAlign = Ask(sci::SCI_GETCOLUMN, point);
+            AskEditor(sci::SCI_GETLINEINDENTPOSITION, ctx.CurrentLine) + format.PendingAlign;
+        format.PendingAlign = AskEditor(sci::SCI_GETCOLUMN, point);
     }
 }
 

@@ -2,27 +2,20 @@
 // to the spacing normaliser, then the line is counted, aligned and indented, the caret is put
 // back and trailing blanks go. Positions still needed after an edit are shifted by its delta.
 #include "editor/editor_layer.h"
+#include "format/flags.h"
 #include "format/format_state.h"
 
 namespace kavrel {
 namespace {
 
-enum LinePassFlags : unsigned {
-    CaretLinePass = 1,
-    NormaliseSegments = 2,
-    TrimTrailing = 4,
-    Reindent = 8,
-};
-
-char ByteAt(std::int64_t pos) {
-    return static_cast<char>(SendEditor(sci::SCI_GETCHARAT, static_cast<WPARAM>(pos), 0));
-}
+using namespace line_flags;
 
 // True when the quote at closingPos is escaped: an odd run of backslashes stands right before it,
 // inside the literal that opens at openPos.
 bool IsEscapedQuote(std::int64_t openPos, std::int64_t closingPos) {
     std::int64_t backslashes = 0;
-    for (std::int64_t p = closingPos - 1; p > openPos && ByteAt(p) == '\\'; --p) ++backslashes;
+    for (std::int64_t p = closingPos - 1; p > openPos && EditorByteAt(p) == '\\'; --p)
+        ++backslashes;
     return backslashes % 2 == 1;
 }
 
@@ -33,7 +26,7 @@ bool FindClosingQuote(char quote, std::int64_t openPos) {
     const Text pattern(1, quote);
     const std::int64_t lineEnd = editorLayer.Line.LineEnd;
     const bool escapes =
-        quote == '"' && openPos > editorLayer.Line.LineStart && ByteAt(openPos - 1) == '~';
+        quote == '"' && openPos > editorLayer.Line.LineStart && EditorByteAt(openPos - 1) == '~';
     std::int64_t from = openPos + 1;
     while (FindPattern(pattern, from, lineEnd)) {
         const std::int64_t quotePos = FoundRange().start;
@@ -46,16 +39,23 @@ bool FindClosingQuote(char quote, std::int64_t openPos) {
 void PassSegments(unsigned flags) {
     LineContext& line = editorLayer.Line;
     format.SegmentStart = line.IndentPos;
+    // Without normalising, walking the segments would change nothing.
+    if (!(flags & NormaliseSegments)) return;
     for (;;) {
         if (!FindPattern("[^\"';]*", format.SegmentStart, line.LineEnd)) return;
         const std::int64_t stop = FoundRange().end;
-        const char stopChar = ByteAt(stop);
+        const auto stopChar = EditorByteAt(stop);
         // The ";" that opens a comment ends the segment before it and belongs to it.
         if (stopChar == ';') SetFoundRange(FoundRange().start, stop + 1);
         format.LineText = GetRangeText(Ignore, Ignore);
+        // The code of a "!" line is inline assembler or C, passed on verbatim: a blank there can
+        // change what it means («!JZ .EndIf»), so none is moved.
+        if (format.SegmentStart == line.IndentPos && !format.LineText.empty() &&
+            format.LineText[0] == '!')
+            return;
         std::int64_t segmentDelta = 0;
         // A segment that lost characters on the way in is never written back: it stays as it is.
-        if ((flags & NormaliseSegments) && !format.LineText.empty() && editorLayer.TextIntact) {
+        if (!format.LineText.empty() && editorLayer.TextIntact) {
             format.EditDelta = 0;
             NormaliseSpacing();
             line.LineEnd += format.EditDelta;
@@ -94,11 +94,30 @@ void FormatLine(unsigned flags) {
     if (flags & TrimTrailing) TrimTrailingBlanks();
 }
 
+namespace {
+
+// The bytes the editor's "\s" matches.
+
+} // namespace
+
+// Reads: Line (CurrentLine, LineStart). Writes: FoundRange when it trims.
 void TrimTrailingBlanks() {
     const LineContext& line = editorLayer.Line;
-    if (!FindPattern("\\s+$", line.CurrentLine, Ignore)) return;
-    // A line of nothing but blanks keeps them.
-    if (FoundRange().start <= line.LineStart) return;
+    if (line.CurrentLine < 0) return; // the empty line before the document
+    // What the editor's search for "\s+$" over the line finds: the run of blanks that reaches the
+    // line's end. Its engine would try the pattern at every byte of every run of blanks on the
+    // line, reading the rest of the run each time; walking back from the end reads each byte of
+    // the trailing run once, and a line without trailing blanks costs one read, as the search did.
+    // The line's start has not moved since it was loaded: every edit of the pass lies after it.
+    const std::int64_t end =
+        SendEditor(sci::SCI_GETLINEENDPOSITION, static_cast<WPARAM>(line.CurrentLine), 0);
+    std::int64_t runStart = end;
+    while (runStart > line.LineStart &&
+           IsPatternSpace(static_cast<char>(EditorByteAt(runStart - 1))))
+        --runStart;
+    // None, or a line of nothing but blanks, which keeps them.
+    if (runStart == end || runStart <= line.LineStart) return;
+    SetFoundRange(runStart, end);
     ReplaceRange("", Ignore, Ignore);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "editor/editor_layer.h"
+#include "format/flags.h"
 #include "format/format_state.h"
 #include "hook/hook.h"
 
@@ -15,40 +16,23 @@ FormatState format;
 
 namespace {
 
-enum SelectFlags : unsigned {
-    CaptureCaret = 1,
-    FromViewTop = 2,
-    FromInsertion = 4,
-};
-
-enum ReformatFlags : unsigned {
-    CaretLineCode = 1,
-    RangeSpacing = 2,
-    CommentBox = 4,
-    Reindent = 8,
-};
-
-// The line pass's own bits, as the driver hands them on.
-constexpr unsigned CaretLinePass = 1;
-constexpr unsigned NormaliseAndTrim = 2 | 4;
-constexpr unsigned LineReindent = 8;
+using namespace select_flags;
+using namespace reformat_flags;
+using line_flags::CaretLinePass;
+using line_flags::NormaliseSegments;
+using line_flags::TrimTrailing;
 
 // The style the host's highlighter gives keywords; a blank after one may close a block.
 constexpr LRESULT KeywordStyle = 2;
-
-// The editor's positions and lines are 32-bit values (its records hold no others). A marked
-// window that answers outside that range is no editor: held to it, its answers cannot overflow
-// the range arithmetic below or stretch a range over every 64-bit line number.
-std::int64_t AskEditor(UINT message, WPARAM wParam = 0) {
-    const LRESULT answer = SendEditor(message, wParam, 0);
-    return std::clamp<std::int64_t>(answer, INT32_MIN, INT32_MAX);
-}
 
 std::int64_t LineOf(std::int64_t pos) {
     return AskEditor(sci::SCI_LINEFROMPOSITION, static_cast<WPARAM>(pos));
 }
 
 bool EndsInContinuationMarker(std::int64_t line) {
+    // The walk reads the raw line, so a comment that ends in a marker counts too; a "!" line's
+    // code is no PureBasic.
+    if (!MayEndInContinuationMarker(line) || IsInlineCodeLine(line)) return false;
     static const Text markers[] = {"[+,|]\\s*$", "\\<(and)\\>\\s*$", "\\<(x?or)\\>\\s*$"};
     for (const Text& marker : markers)
         if (FindPattern(marker, line, Ignore)) return true;
@@ -136,13 +120,13 @@ void ReformatLines(unsigned flags) {
         LoadLineContext(format.CaretLine);
         CompleteCommentBox();
     }
-    unsigned lineFlags = (flags & RangeSpacing) ? NormaliseAndTrim : 0;
+    unsigned lineFlags = (flags & RangeSpacing) ? (NormaliseSegments | TrimTrailing) : 0;
     if (flags & Reindent) {
         format.AlignActive = false;
         format.AlignFromThisLine = false;
         format.AlignColumn = 0;
         format.PendingAlign = 0;
-        lineFlags |= LineReindent;
+        lineFlags |= line_flags::Reindent;
     }
     // A pass with no effects changes nothing, and what it leaves is cleared before it matters.
     if (lineFlags != 0) {
@@ -154,8 +138,9 @@ void ReformatLines(unsigned flags) {
     LoadLineContext(format.CaretLine);
     format.CaretPos = AskEditor(sci::SCI_GETCURRENTPOS); // the edits above moved it
     unsigned caretFlags = CaretLinePass;
-    if ((flags & CaretLineCode) && format.CaretPos > line.IndentPos) caretFlags |= 2;
-    if (flags & Reindent) caretFlags |= LineReindent;
+    if ((flags & CaretLineCode) && format.CaretPos > line.IndentPos)
+        caretFlags |= NormaliseSegments;
+    if (flags & Reindent) caretFlags |= line_flags::Reindent;
     FormatLine(caretFlags);
 }
 

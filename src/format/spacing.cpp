@@ -18,10 +18,6 @@ enum class RuleKind {
     WithGroups // the replacement is a template; the search resumes behind what it inserted
 };
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // Whether a text holds any of the given parts.
 bool HoldsAny(const Text& text, std::initializer_list<const char*> parts) {
     for (const char* part : parts)
@@ -31,7 +27,7 @@ bool HoldsAny(const Text& text, std::initializer_list<const char*> parts) {
 
 bool HoldsBlankPair(const Text& text) {
     for (std::size_t i = 1; i < text.size(); ++i)
-        if (IsBlank(text[i]) && IsBlank(text[i - 1])) return true;
+        if (IsPatternSpace(text[i]) && IsPatternSpace(text[i - 1])) return true;
     return false;
 }
 
@@ -46,25 +42,36 @@ struct SpacingRule {
     bool onlyAtCaret = false;
 };
 
+// Most rules begin with a run of blanks of any length (the member rule: of word characters). Left
+// alone, the matcher tries such a rule at every byte of a long run and reads the rest of the run
+// each time: quadratic in the run. No match ever begins inside a run, since a try that failed at
+// the run's first byte fails at each later one, and no search resumes inside a run (every rule
+// takes all of a run it ends in). So each of these rules first refuses to begin between two blanks,
+// «(?:(?<!\s)|(?!\s))», or right after a word character, «(?<!\w)»: the same results, linear cost.
+//
 // Run in this order, each on the text the previous one produced.
 constexpr SpacingRule spacingRules[] = {
     // Runs of blanks become one space, except those that lead up to a trailing comment.
-    {R"(\s{2,}(?![;\s]))", " ", RuleKind::Literal, HoldsBlankPair},
-    {R"(\s*\(\s*)", "(", RuleKind::Literal, [](const Text& t) { return HoldsAny(t, {"("}); }},
+    {R"((?:(?<!\s)|(?!\s))\s{2,}(?![;\s]))", " ", RuleKind::Literal, HoldsBlankPair},
+    {R"((?:(?<!\s)|(?!\s))\s*\(\s*)", "(", RuleKind::Literal,
+     [](const Text& t) { return HoldsAny(t, {"("}); }},
     // A ")" keeps the blanks after it only when they lead up to a trailing comment.
-    {R"(\s*\)\s*(?![;\s])|\s*\))", ")", RuleKind::Literal,
+    {R"((?:(?<!\s)|(?!\s))(?:\s*\)\s*(?![;\s])|\s*\)))", ")", RuleKind::Literal,
      [](const Text& t) { return HoldsAny(t, {")"}); }},
-    {R"(\s*,\s*)", ", ", RuleKind::Literal, [](const Text& t) { return HoldsAny(t, {","}); }},
     // "::" is the module operator. A colon typed right after one that the single-colon rule below
     // has just spaced is the second half of it: take that spacing back. Only at the caret, so that
-    // two separators the user wrote apart stay apart.
-    {R"(\s*(?<!:):\s+:$)", "::", RuleKind::Literal,
+    // two separators the user wrote apart stay apart. It runs before every rule that puts a blank
+    // in front of a colon («a, ::», «a And ::»), so that those blanks come back: the pair comes out
+    // as a later pass over the line leaves it.
+    {R"((?:(?<!\s)|(?!\s))\s*(?<!:):\s+:$)", "::", RuleKind::Literal,
      [](const Text& t) { return HoldsAny(t, {":"}); }, true},
+    {R"((?:(?<!\s)|(?!\s))\s*,\s*)", ", ", RuleKind::Literal,
+     [](const Text& t) { return HoldsAny(t, {","}); }},
     // A single colon separates statements; a colon next to another colon belongs to "::" and is
     // left alone, together with the blanks around the pair.
-    {R"(\s*(?<!:):(?!:)\s*)", " : ", RuleKind::Literal,
+    {R"((?:(?<!\s)|(?!\s))\s*(?<!:):(?!:)\s*)", " : ", RuleKind::Literal,
      [](const Text& t) { return HoldsAny(t, {":"}); }},
-    {R"(\s*\b(And|Or|Xor|As)\b\s*)", R"( \1 )", RuleKind::WithGroups,
+    {R"((?:(?<!\s)|(?!\s))\s*\b(And|Or|Xor|As)\b\s*)", R"( \1 )", RuleKind::WithGroups,
      [](const Text& t) {
          return HoldsAny(t, {"And", "Or", "Xor", "As"});
      }},
@@ -72,7 +79,7 @@ constexpr SpacingRule spacingRules[] = {
      [](const Text& t) {
          return HoldsAny(t, {"If", "Not"});
      }},
-    {R"((\w+)\b\s*\.\s*\b(\w+)\b)", R"(\1.\2)", RuleKind::WithGroups,
+    {R"((?<!\w)(\w+)\b\s*\.\s*\b(\w+)\b)", R"(\1.\2)", RuleKind::WithGroups,
      [](const Text& t) { return HoldsAny(t, {"."}); }},
 };
 
@@ -91,6 +98,10 @@ bool SpacingRulesReady() {
 }
 
 } // namespace
+
+const char* SpacingRulePattern(std::size_t index) {
+    return index < std::size(spacingRules) ? spacingRules[index].pattern : nullptr;
+}
 
 Text NormalisedSegment(const Text& segment, bool atCodeStart, bool trimEnd, bool endsAtCaret) {
     if (!SpacingRulesReady()) return segment;
@@ -111,8 +122,8 @@ bool DiffersOnlyInBlanks(const Text& a, const Text& b) {
     std::size_t i = 0;
     std::size_t j = 0;
     for (;;) {
-        while (i < a.size() && IsBlank(a[i])) ++i;
-        while (j < b.size() && IsBlank(b[j])) ++j;
+        while (i < a.size() && IsPatternSpace(a[i])) ++i;
+        while (j < b.size() && IsPatternSpace(b[j])) ++j;
         if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
         if (a[i] != b[j]) return false;
         ++i;

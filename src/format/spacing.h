@@ -2,6 +2,8 @@
 // apart from the editor; NormaliseSpacing writes their result back.
 #pragma once
 
+#include <cstddef>
+
 #include "editor/text.h"
 
 namespace kavrel {
@@ -12,6 +14,10 @@ namespace kavrel {
 // the user is typing. A segment is returned unchanged when the rules cannot be compiled.
 Text NormalisedSegment(const Text& segment, bool atCodeStart, bool trimEnd,
                        bool endsAtCaret = false);
+
+// The pattern of the spacing rule at `index`, in the order the rules run; nullptr past the last.
+// Reads no state.
+const char* SpacingRulePattern(std::size_t index);
 
 // True when a and b hold the same characters once every blank is taken out of both: the only
 // kind of change a reformat may make to the user's text.

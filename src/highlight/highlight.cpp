@@ -15,29 +15,26 @@ namespace {
 
 constexpr WPARAM OccurrenceIndicator = 8;
 
-std::int64_t Ask(UINT message) {
-    return SendEditor(message, 0, 0);
-}
-
 } // namespace
 
+// Reads and writes: LastSelStart, LastSelEnd; FoundRange through the searches.
 void HighlightSelection() {
     // Update-UI comes for every scroll and repaint: an unchanged selection costs two queries.
-    if (Ask(sci::SCI_GETSELECTIONSTART) == highlight.LastSelStart &&
-        Ask(sci::SCI_GETSELECTIONEND) == highlight.LastSelEnd)
+    if (AskEditor(sci::SCI_GETSELECTIONSTART) == highlight.LastSelStart &&
+        AskEditor(sci::SCI_GETSELECTIONEND) == highlight.LastSelEnd)
         return;
-    highlight.LastSelStart = Ask(sci::SCI_GETSELECTIONSTART);
-    highlight.LastSelEnd = Ask(sci::SCI_GETSELECTIONEND);
+    highlight.LastSelStart = AskEditor(sci::SCI_GETSELECTIONSTART);
+    highlight.LastSelEnd = AskEditor(sci::SCI_GETSELECTIONEND);
 
     SendEditor(sci::SCI_SETINDICATORCURRENT, OccurrenceIndicator, 0);
-    SendEditor(sci::SCI_INDICATORCLEARRANGE, 0, Ask(sci::SCI_GETTEXTLENGTH));
+    SendEditor(sci::SCI_INDICATORCLEARRANGE, 0, AskEditor(sci::SCI_GETTEXTLENGTH));
     if (highlight.LastSelStart == highlight.LastSelEnd) return;
 
     const Text selected = GetRangeText(highlight.LastSelStart, highlight.LastSelEnd);
     // A selection that did not come through whole would be searched as some other text.
     if (selected.empty() || !editorLayer.TextIntact) return;
 
-    const std::int64_t length = Ask(sci::SCI_GETTEXTLENGTH);
+    const std::int64_t length = AskEditor(sci::SCI_GETTEXTLENGTH);
     SetFoundRange(0, length);
     while (FindWord(selected, Ignore, Ignore, true, false)) {
         const FoundRangeValue match = FoundRange();

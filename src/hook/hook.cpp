@@ -1,8 +1,10 @@
 #include "hook/hook.h"
 
 #include "editor/scintilla.h"
+#include "format/flags.h"
 #include "format/reformat.h"
 #include "highlight/highlight.h"
+#include "hook/notification_record.h"
 
 namespace kavrel {
 
@@ -21,22 +23,67 @@ constexpr char ToolProperty[] = "KAVREL_Tool";
 // carry other flags.
 constexpr int UserInsertion = sci::SC_MOD_INSERTTEXT | sci::SC_PERFORMED_USER;
 
+// Counts one of the library's own calls as open for as long as it runs, on every way out.
+class OpenCall {
+public:
+    OpenCall() { ++hook.OpenCalls; }
+    ~OpenCall() { --hook.OpenCalls; }
+    OpenCall(const OpenCall&) = delete;
+    OpenCall& operator=(const OpenCall&) = delete;
+};
+
+// What a served editor's notification does beyond the configuration refresh.
+// Writes: InsertPos, InsertLines (an insertion); the binding is read by what it calls.
+void DispatchNotification(std::int64_t code, const void* notification) {
+    switch (code) {
+        case sci::SCN_UPDATEUI: HighlightSelection(); break;
+        case sci::SCN_CHARADDED: OnCharAdded(ReadNotificationFields(code, notification).ch); break;
+        case sci::SCN_MODIFIED: {
+            const NotificationFields n = ReadNotificationFields(code, notification);
+            if ((n.modificationType & UserInsertion) == UserInsertion) {
+                hook.InsertPos = n.position;
+                hook.InsertLines = n.linesAdded;
+            }
+            break;
+        }
+        default: break;
+    }
+}
+
+// A notification of the bound editor to the bound parent while one of the library's own calls is
+// open comes from the library's own edits. The editor's mark, the tool's window and both stamps
+// are what that call found a moment ago, and the refresh it ran left nothing to do, so none of
+// them is looked up again: only what the notification itself reports is taken.
+bool IsOwnEditEcho(const NMHDR& header, HWND parent) {
+    const EditorBinding& binding = hook.Binding;
+    return hook.OpenCalls > 0 && binding.EditorWindow != nullptr &&
+           header.hwndFrom == binding.EditorWindow && parent == binding.ParentWindow;
+}
+
+// Reads and writes: the binding (rebound by each served notification), OpenCalls; InsertPos and
+// InsertLines through the dispatch and the paste.
 void HandleMessage(const CWPRETSTRUCT& message) {
     const auto number = static_cast<std::int32_t>(message.message);
     EditorBinding& binding = hook.Binding;
 
     if (number == static_cast<std::int32_t>(WM_NOTIFY) && message.lParam != 0) {
         const auto* header = reinterpret_cast<const NMHDR*>(message.lParam);
-        if (GetPropA(header->hwndFrom, ServedEditorProperty) != nullptr) {
+        if (IsOwnEditEcho(*header, message.hwnd)) {
+            const OpenCall call;
+            DispatchNotification(static_cast<std::int32_t>(header->code), header);
+        } else if (GetPropA(header->hwndFrom, ServedEditorProperty) != nullptr) {
             binding.EditorWindow = header->hwndFrom;
             binding.ToolWindow = static_cast<HWND>(GetPropA(message.hwnd, ToolProperty));
             binding.ParentWindow = message.hwnd;
+            const OpenCall call;
             OnEditorNotify(static_cast<std::int32_t>(header->code), header);
         }
     }
     if (message.hwnd == binding.EditorWindow && binding.EditorWindow != nullptr &&
-        number == static_cast<std::int32_t>(sci::SCI_PASTE))
+        number == static_cast<std::int32_t>(sci::SCI_PASTE)) {
+        const OpenCall call;
         OnPasteDone();
+    }
     if (message.hwnd == binding.ParentWindow && binding.ParentWindow != nullptr &&
         number == static_cast<std::int32_t>(WM_DESTROY) && IsWindow(binding.ToolWindow))
         PostMessageA(binding.ToolWindow, WM_CLOSE, 0, 0);
@@ -44,29 +91,20 @@ void HandleMessage(const CWPRETSTRUCT& message) {
 
 } // namespace
 
+// Reads and writes: Config and the editor's stamp (through the refresh), InsertPos, InsertLines;
+// the binding is read by what it calls.
 std::intptr_t OnEditorNotify(std::int64_t code, const void* notification) {
     RefreshSharedConfig();
-    if (notification == nullptr) return 0;
-    const auto& n = *static_cast<const sci::Notification*>(notification);
-    switch (code) {
-        case sci::SCN_UPDATEUI: HighlightSelection(); break;
-        case sci::SCN_CHARADDED: OnCharAdded(n.ch); break;
-        case sci::SCN_MODIFIED:
-            if ((n.modificationType & UserInsertion) == UserInsertion) {
-                hook.InsertPos = n.position;
-                hook.InsertLines = n.linesAdded;
-            }
-            break;
-        default: break;
-    }
+    if (notification != nullptr) DispatchNotification(code, notification);
     return 0;
 }
 
+// Reads: InsertPos, InsertLines (and the binding, through the reformat).
 std::intptr_t OnPasteDone() {
     // A paste within one line, or ending in its only line break, is left alone.
     if (hook.InsertLines > 1) {
-        SelectRange(5);
-        ReformatLines(11);
+        SelectRange(PasteSelectFlags);
+        ReformatLines(PasteReformatFlags);
     }
     return 0;
 }

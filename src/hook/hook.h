@@ -31,6 +31,9 @@ struct HookState {
     EditorBinding Binding;
     std::int64_t InsertPos = 0;
     std::int64_t InsertLines = 0;
+    // How many of the library's own calls (a served notification, a paste reformat) are open. A
+    // notification that arrives while one is open was caused by the library's own edits.
+    int OpenCalls = 0;
 };
 
 extern HookState hook;

@@ -31,6 +31,7 @@ void CopyRecord(const void* view) {
 }
 
 // Read-only access is all the library needs of the tool's record.
+// Writes: MappingName, MappingHandle (open only while the record is copied), Config.
 void LoadSharedConfig() {
     EditorBinding& binding = hook.Binding;
     binding.MappingName = MappingName;
@@ -44,6 +45,7 @@ void LoadSharedConfig() {
     binding.MappingHandle = nullptr;
 }
 
+// Reads: Config (the highlight colour), the binding's EditorWindow.
 void StyleEditor() {
     SendEditor(sci::SCI_SETCARETWIDTH, 3, 0);
     SendEditor(sci::SCI_INDICSETSTYLE, OccurrenceIndicator, sci::INDIC_ROUNDBOX);
@@ -56,6 +58,8 @@ void StyleEditor() {
 
 } // namespace
 
+// Reads: the binding's windows, Config. Writes: Config and the editor's stamp property when
+// the parent carries a newer stamp.
 std::intptr_t RefreshSharedConfig() {
     EditorBinding& binding = hook.Binding;
     const std::int64_t parentStamp = StampOf(binding.ParentWindow);

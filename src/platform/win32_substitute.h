@@ -60,6 +60,7 @@ constexpr int GWLP_ID = -12;
 constexpr int GWLP_USERDATA = -21;
 
 constexpr DWORD WS_CHILD = 0x40000000;
+constexpr DWORD WS_VISIBLE = 0x10000000;
 
 constexpr DWORD FILE_MAP_READ = 0x0004;
 constexpr DWORD FILE_MAP_WRITE = 0x0002;

@@ -1,9 +1,12 @@
 // The keyword steps of single lines: which words count, and which of them move the line itself.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "editor/patterns.h"
 #include "format/block_keywords.h"
 #include "format/format_state.h"
 
@@ -37,10 +40,21 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"Repeat : Until a > 0", 0, 0}, StepCase{"EndIf : EndIf", -1, -1},
         // A single character is no word, so the keyword after it is first.
         StepCase{"x = 1 : EndIf", -1, 0},
-        // Nothing after the first quote or semicolon counts.
-        StepCase{"x = \"a\" : If y", 0, 0}, StepCase{"If a = \"b\" : EndIf", 0, 1},
-        StepCase{"; EndIf", 0, 0}, StepCase{"Debug \"EndIf\"", 0, 0},
-        StepCase{"If a ; EndIf", 0, 1}, StepCase{"If a = \"x;\" : EndIf", 0, 1},
+        // Literals and the comment are taken out; the code around and behind them counts.
+        StepCase{"x = \"a\" : If y", 0, 1}, StepCase{"If a = \"b\" : EndIf", 0, 0},
+        StepCase{"If a$ = \"\" : b = 1 : EndIf", 0, 0}, StepCase{"; EndIf", 0, 0},
+        StepCase{"Debug \"EndIf\"", 0, 0}, StepCase{"If a ; EndIf", 0, 1},
+        StepCase{"If a = \"x;\" : EndIf", 0, 0}, StepCase{"Debug \"a\" + \"b\" : Wend", 0, -1},
+        StepCase{"z = '\"' : EndIf", -1, 0}, StepCase{"z = ';' : EndIf", -1, 0},
+        StepCase{"c = 'If' : Wend", -1, 0},
+        // In a ~" string a backslash escapes the character after it; elsewhere it escapes nothing.
+        StepCase{"x$ = ~\"a\\\" : EndIf\" : If x", 0, 1},
+        StepCase{"x$ = ~\"a\\\\\" : EndIf", -1, 0}, StepCase{"x$ = \"a\\\" : EndIf", -1, 0},
+        // A literal left open runs to the end of the line.
+        StepCase{"If a = \"b : EndIf", 0, 1}, StepCase{"If a = ~\"b\\", 0, 1},
+        // The code of a "!" line is assembler or C: none of its words count.
+        StepCase{"!JZ .EndIf", 0, 0}, StepCase{"  ! case 1: while (x) {", 0, 0},
+        StepCase{"\t!EndIf", 0, 0}, StepCase{"a ! EndIf", -1, 0},
         // Pointers, structure fields and compiler constants are not keywords.
         StepCase{"*node\\Next = 0", 0, 0}, StepCase{"#If", 0, 0},
         StepCase{"CompilerIf #PB_Compiler_OS", 0, 1},
@@ -66,13 +80,71 @@ TEST(BlockKeywords, AWordAfterEarlierWordsOfTheLineStepsOnlyTheLinesAfterIt) {
 TEST(BlockKeywords, LeavesTheLineStrippedOfStringsAndComments) {
     Text line = "x = \"a\" : If y";
     KeywordSteps steps = CountKeywordSteps(line, 0);
-    EXPECT_EQ(line, "x = \"\"");
+    EXPECT_EQ(line, "x = \"\" : If y");
+    EXPECT_EQ(steps.words, 1);
+
+    line = "a$ = ~\"\\\"b\" + 'c' + \"d ; e\" ; f";
+    steps = CountKeywordSteps(line, 0);
+    EXPECT_EQ(line, "a$ = ~\"\" + '' + \"\" ");
     EXPECT_EQ(steps.words, 0);
 
     line = "Debug a ; note";
     steps = CountKeywordSteps(line, 0);
     EXPECT_EQ(line, "Debug a ");
     EXPECT_EQ(steps.words, 1);
+}
+
+// The count as the pattern engine would do it, in separate steps: the literals and the comment
+// stripped by one rewrite, the words extracted by a second pattern, each lower-cased and looked up
+// in both maps. The one-pass count must agree with it on every line.
+KeywordSteps ReferenceSteps(Text& line, std::int64_t wordsBefore) {
+    KeywordSteps steps;
+    if (IsForeignCodeLine(line)) return steps;
+    static const PatternHandle strip =
+        CompilePattern(R"((~")(?:[^"\\]|\\[\s\S]?)*(")?|(["'])(?:(?!\3)[\s\S])*(\3)?|;[\s\S]*)");
+    static const PatternHandle word = CompilePattern(R"((?<![#*\\])\b\w{2,}\b)");
+    line = ReplaceWithGroups(strip, line, "\\1\\2\\3\\4");
+    std::vector<Text> words;
+    const std::int64_t found = ExtractMatches(word, line, words);
+    for (std::int64_t i = 0; i < found; ++i) {
+        const Text w = LowerText(words[static_cast<std::size_t>(i)]);
+        auto before = format.IndentBefore.count(w) ? format.IndentBefore.at(w) : 0;
+        auto after = format.IndentAfter.count(w) ? format.IndentAfter.at(w) : 0;
+        if (wordsBefore + ++steps.words == 1) {
+            steps.before += before;
+            steps.after += after;
+        } else {
+            steps.after += before + after;
+        }
+    }
+    return steps;
+}
+
+TEST(BlockKeywords, OnePassCountsAsTheStripAndWordPatternsDo) {
+    PrepareBlockKeywords();
+    const char* const pieces[] = {"If",   "EndIf", "endIF", "Case", "Select", "x",
+                                  "ab",   " ",     "\t",    ":",    "\"",     "'",
+                                  "~",    "\\",    ";",     "#",    "*",      ".",
+                                  "\xE9", "_1",    "Next",  "!",    "(",      "EndSelect"};
+    std::mt19937 random(12);
+    std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> length(0, 12);
+    for (int n = 0; n < 20000; ++n) {
+        Text line;
+        for (int i = length(random); i > 0; --i) line += pieces[piece(random)];
+        for (std::int64_t wordsBefore : {0, 1}) {
+            Text onePass = line;
+            Text reference = line;
+            const KeywordSteps got = CountKeywordSteps(onePass, wordsBefore);
+            const KeywordSteps want = ReferenceSteps(reference, wordsBefore);
+            ASSERT_EQ(got.before, want.before) << line;
+            ASSERT_EQ(got.after, want.after) << line;
+            ASSERT_EQ(got.words, want.words) << line;
+            if (!IsForeignCodeLine(line)) {
+                ASSERT_EQ(onePass, reference) << line;
+            }
+        }
+    }
 }
 
 // Every keyword of the table, read back from its flat form, with its group's deltas.

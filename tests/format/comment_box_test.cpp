@@ -64,11 +64,11 @@ TEST(CommentBox, KeepsATitleThatDoesNotReadBackIntact) {
     settings.separatorWidth = 20;
     const std::string text = "; ----\0Title"s;
     host::Session session(settings, "");
-    session.Model().Message(sci::SCI_ADDTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-    session.Model().Message(sci::SCI_GOTOPOS, 4, 0);
-    session.Model().PressEnter();
+    session.Control().Send(sci::SCI_ADDTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    session.Control().Send(sci::SCI_GOTOPOS, 4, 0);
+    session.Control().PressEnter();
     const std::string separator = "; " + std::string(20, '-');
-    EXPECT_EQ(session.Model().Text(), separator + "\n; --\0Title"s + "\n" + separator);
+    EXPECT_EQ(session.Control().Text(), separator + "\n; --\0Title"s + "\n" + separator);
 }
 
 // No host puts anything but blanks before the caret on the line Enter opened; should one do so,
@@ -83,11 +83,11 @@ TEST(CommentBox, ContinuesACommentOnlyOverBlanks) {
                           {"; a\nxy z\n; b", 6, "; a\nxy z\n; b"}};
     for (const Case& c : cases) {
         host::Session session(host::SessionSettings{}, c.text);
-        session.Model().PlaceCaret(c.caret); // the editor notifies, and the library binds to it
+        session.Control().PlaceCaret(c.caret); // the editor notifies, and the library binds to it
         LoadLineContext(1);
         format.CaretPos = c.caret;
         CompleteCommentBox();
-        EXPECT_EQ(session.Model().Text(), c.expected) << c.text;
+        EXPECT_EQ(session.Control().Text(), c.expected) << c.text;
     }
 }
 

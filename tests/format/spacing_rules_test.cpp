@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "format/spacing.h"
 
@@ -76,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         SegmentCase{"::Init", "::Init", CodeStart},
         // A second colon typed after one the colon rule spaced closes the pair up.
         SegmentCase{"ray : :", "ray::", AtCaret}, SegmentCase{"x = ray : :", "x = ray::", AtCaret},
+        // ... but keeps the blank another rule puts in front of it.
+        SegmentCase{"a, : :", "a, ::", AtCaret}, SegmentCase{"a And : :", "a And ::", AtCaret},
         // Away from the caret, two colons the user wrote apart are two separators.
         SegmentCase{"ray : :", "ray :  : "}, SegmentCase{"A :  : B", "A :  : B"},
         SegmentCase{"Label: : Data.i 1", "Label :  : Data.i 1"},
@@ -116,6 +119,35 @@ INSTANTIATE_TEST_SUITE_P(LineEnds, SpacingRules,
                                            SegmentCase{"Foo(a ,b) ", "Foo(a, b)", LineEndTrim},
                                            SegmentCase{"x = 1 ;", "x = 1 ;", LineEndTrim},
                                            SegmentCase{"a,", "a,", LineEndTrim}));
+
+// What typing leaves on a line must be what a later pass over the line leaves there too, or the
+// next Enter rewrites code the user has just seen formatted. Every short line made of these
+// pieces is typed one character at a time, each "(", ")", ",", ":" and "=" normalising the code
+// before the caret, as the punctuation trigger does; what such a character leaves is checked.
+TEST(SpacingRules, TypedCodeIsStableUnderALaterPass) {
+    const char* const pieces[] = {"a", ",", ":", " ", "(", ")", "And", "="};
+    const std::size_t count = std::size(pieces);
+    std::vector<std::size_t> choice;
+    for (int length = 1; length <= 5; ++length) {
+        choice.assign(static_cast<std::size_t>(length), 0);
+        for (;;) {
+            Text typed;
+            Text written;
+            for (std::size_t c : choice) written += pieces[c];
+            for (char ch : written) {
+                typed += ch;
+                if (Text("(),:=").find(ch) != Text::npos)
+                    typed = NormalisedSegment(typed, true, false, true);
+            }
+            if (Text("(),:=").find(written.back()) != Text::npos) {
+                EXPECT_EQ(NormalisedSegment(typed, true, false), typed) << "typed: " << written;
+            }
+            std::size_t i = 0;
+            while (i < choice.size() && ++choice[i] == count) choice[i++] = 0;
+            if (i == choice.size()) break;
+        }
+    }
+}
 
 TEST(SpacingRules, OnlyBlanksChange) {
     // Every rule moves blanks and nothing else, whatever the segment holds.

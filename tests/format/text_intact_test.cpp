@@ -27,11 +27,11 @@ TEST_P(TypedComma, LeavesDamagedCodeAlone) {
     const IntactCase& c = GetParam();
     host::Session session(host::SessionSettings{}, "");
     // Added with its length, so that a NUL inside stays part of the document.
-    session.Model().Message(sci::SCI_ADDTEXT, c.before.size(),
-                            reinterpret_cast<LPARAM>(c.before.data()));
-    session.Model().Message(sci::SCI_GOTOPOS, c.before.size(), 0);
-    session.Model().TypeCharacter(",");
-    EXPECT_EQ(session.Model().Text(), c.typed);
+    session.Control().Send(sci::SCI_ADDTEXT, c.before.size(),
+                           reinterpret_cast<LPARAM>(c.before.data()));
+    session.Control().Send(sci::SCI_GOTOPOS, c.before.size(), 0);
+    session.Control().TypeCharacter(",");
+    EXPECT_EQ(session.Control().Text(), c.typed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,9 +51,9 @@ TEST(EnterReformat, TrimsAndIndentsButDoesNotRewriteDamagedCode) {
     settings.hostIndent = false;
     const std::string text = "If a\n\xE9 ,b   \nx ,y";
     host::Session session(settings, text);
-    session.Model().Message(sci::SCI_GOTOPOS, text.size(), 0);
-    session.Model().PressEnter();
-    EXPECT_EQ(session.Model().Text(), "If a\n    \xE9 ,b\n    x, y\n    ");
+    session.Control().Send(sci::SCI_GOTOPOS, text.size(), 0);
+    session.Control().PressEnter();
+    EXPECT_EQ(session.Control().Text(), "If a\n    \xE9 ,b\n    x, y\n    ");
 }
 
 } // namespace

@@ -27,8 +27,9 @@ std::string PasteArgument(const std::string& text) {
     return argument;
 }
 
+// The editor gets kavrel-format's default indentation step.
 std::string PasteScenario(const std::string& text, const std::string& expected) {
-    return "--- settings\nhost-indent no\n--- doc\n\xE2\x80\xB8\n--- keys\npaste " +
+    return "--- settings\nhost-indent no\ntab-width 2\n--- doc\n\xE2\x80\xB8\n--- keys\npaste " +
            PasteArgument(text) + "\n--- expect\n" + expected + "\xE2\x80\xB8\n";
 }
 

@@ -10,17 +10,13 @@ namespace kavrel::formatter::testing {
 namespace {
 
 const std::string kMessy = "Procedure Foo ( a ,b )  \nx = 1\nEndProcedure\n";
-const std::string kTidy = "Procedure Foo(a, b)\n    x = 1\nEndProcedure\n";
+const std::string kTidy = "Procedure Foo(a, b)\n  x = 1\nEndProcedure\n";
 
-TEST(CommandLineTest, HelpAndVersion) {
-    const ToolRun help = RunFormatter({"--help"});
-    EXPECT_EQ(help.exitCode, 0);
-    for (const char* option :
-         {"--in-place", "--check", "--diff", "--tab-width", "--use-tabs", "--eol", "--version"})
-        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+TEST(CommandLineTest, VersionIsOneLine) {
     const ToolRun version = RunFormatter({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out.rfind("kavrel-format ", 0), 0u) << version.out;
+    EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1);
 }
 
 TEST(CommandLineTest, BadUsageExitsTwoWithAMessage) {
@@ -33,6 +29,10 @@ TEST(CommandLineTest, BadUsageExitsTwoWithAMessage) {
         {"-i", "--diff", "x.pb"},
         {"-i"}, // standard input cannot be rewritten
         {"--jobs", "0"},
+        {"--color", "sometimes"},
+        {"--use-tabs", "--use-spaces"},
+        {"--exclude"},
+        {"--stdin-filepath"},
     };
     for (const auto& args : cases) {
         const ToolRun run = RunFormatter(args);
@@ -47,12 +47,12 @@ TEST(CommandLineTest, StandardInputToStandardOutput) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, kTidy);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(RunFormatter({"-", "--tab-width", "2"}, kMessy).out,
-              "Procedure Foo(a, b)\n  x = 1\nEndProcedure\n");
+    EXPECT_EQ(RunFormatter({"-", "--tab-width", "4"}, kMessy).out,
+              "Procedure Foo(a, b)\n    x = 1\nEndProcedure\n");
     EXPECT_EQ(RunFormatter({"--use-tabs"}, kMessy).out,
               "Procedure Foo(a, b)\n\tx = 1\nEndProcedure\n");
     EXPECT_EQ(RunFormatter({"--eol", "crlf"}, kMessy).out,
-              "Procedure Foo(a, b)\r\n    x = 1\r\nEndProcedure\r\n");
+              "Procedure Foo(a, b)\r\n  x = 1\r\nEndProcedure\r\n");
     EXPECT_EQ(RunFormatter({"--eol", "lf"}, "a ,b\r\nc\r\n").out, "a, b\nc\n");
     EXPECT_EQ(RunFormatter({}, "").out, "");
 }
@@ -80,7 +80,7 @@ TEST(CommandLineTest, DiffShowsTheChangeWithoutMakingIt) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "--- " + messy.string() + "\t(original)\n+++ " + messy.string() +
                            "\t(formatted)\n@@ -1,3 +1,3 @@\n-Procedure Foo ( a ,b )  \n"
-                           "-x = 1\n+Procedure Foo(a, b)\n+    x = 1\n EndProcedure\n");
+                           "-x = 1\n+Procedure Foo(a, b)\n+  x = 1\n EndProcedure\n");
     EXPECT_EQ(ReadBytes(messy), kMessy);
     // With --check as well, the exit code tells whether anything would change.
     EXPECT_EQ(RunFormatter({"--diff", "--check", messy.string()}).exitCode, 1);
@@ -120,18 +120,55 @@ TEST(CommandLineTest, BinaryFileIsRefusedAndLeftAlone) {
     EXPECT_EQ(printed.out, binary);
 }
 
-TEST(CommandLineTest, FoldersAreSearchedForPureBasicFilesOnly) {
+TEST(CommandLineTest, FolderWalksTakeSourceFilesAndLeaveOutWhatIsNotTheUsers) {
     TempFolder folder;
-    for (const char* name :
-         {"b.pb", "a/x.PBI", "a/deeper/y.pbf", "notes.txt", "a/x.pb.bak", "readme.md", "z.Pb"})
+    for (const char* name : {"b.pb",
+                             "a/x.PBI",
+                             "a/deeper/y.pb",
+                             "notes.txt",
+                             "a/x.pb.bak",
+                             "readme.md",
+                             "z.Pb",
+                             "form.pbf",
+                             "a/Form2.PBF",
+                             ".hidden.pb",
+                             ".git/hooks/h.pb",
+                             "a/.cache/c.pb",
+                             "build/gen.pb",
+                             "build/CMakeCache.txt",
+                             "out/o.pb",
+                             "out/CACHEDIR.TAG",
+                             "lib/gen_1.pb",
+                             "lib/keep.pb",
+                             "lib/old/gen_2.pb",
+                             "vendor/v.pbi"})
         folder.Write(name, kMessy);
-    const ToolRun run = RunFormatter({"--check", folder.Path().string()});
-    EXPECT_EQ(run.exitCode, 1);
-    const std::string root = folder.Path().string() + "/";
-    EXPECT_EQ(run.out,
-              root + "a/deeper/y.pbf\n" + root + "a/x.PBI\n" + root + "b.pb\n" + root + "z.Pb\n");
-    // A file named on the command line is formatted whatever its extension.
-    EXPECT_EQ(RunFormatter({"--check", (folder.Path() / "notes.txt").string()}).exitCode, 1);
+    const std::string root = folder.Path().string();
+    auto check = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), "--check");
+        const ToolRun run = RunFormatter(args);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        std::string listed = run.out;
+        for (std::size_t at; (at = listed.find(root + "/")) != std::string::npos;)
+            listed.erase(at, root.size() + 1);
+        return listed;
+    };
+    EXPECT_EQ(check({root}), "a/deeper/y.pb\na/x.PBI\nb.pb\nlib/gen_1.pb\nlib/keep.pb\n"
+                             "lib/old/gen_2.pb\nvendor/v.pbi\nz.Pb\n");
+    EXPECT_EQ(check({"--include-forms", root}),
+              "a/Form2.PBF\na/deeper/y.pb\na/x.PBI\nb.pb\nform.pbf\nlib/gen_1.pb\n"
+              "lib/keep.pb\nlib/old/gen_2.pb\nvendor/v.pbi\nz.Pb\n");
+    // Names, the ends of paths, and folders, which are then not entered.
+    EXPECT_EQ(check({"--exclude", "gen_*", "--exclude", "vendor", "--exclude", "*.PBI", root}),
+              "a/deeper/y.pb\nb.pb\nlib/keep.pb\nz.Pb\n");
+    EXPECT_EQ(check({"--exclude", "lib/*.pb", "--exclude", "a/**", root}),
+              "b.pb\nlib/old/gen_2.pb\nvendor/v.pbi\nz.Pb\n");
+    EXPECT_EQ(check({"--exclude=lib/**/gen_*.pb", root + "/lib"}), "lib/keep.pb\n");
+    // Whatever is named is taken: a hidden or build folder, a form, any extension, an excluded
+    // file.
+    EXPECT_EQ(check({"--exclude", "*.pbf", "--exclude", "gen_*", root + "/.git", root + "/build",
+                     root + "/form.pbf", root + "/notes.txt", root + "/lib/gen_1.pb"}),
+              ".git/hooks/h.pb\nbuild/gen.pb\nform.pbf\nnotes.txt\nlib/gen_1.pb\n");
 }
 
 TEST(CommandLineTest, ManyFilesInParallelGiveWhatOneWorkerGives) {

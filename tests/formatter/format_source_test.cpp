@@ -36,8 +36,8 @@ TEST(FormatSourceTest, ShortFilesAndTheLastLineAreFormattedLikeAnyOther) {
         {"empty file", "", ""},
         {"one line", "Foo ( a ,b )   \n", "Foo(a, b)\n"},
         {"one line without a break", "x = 1   ", "x = 1"},
-        {"two lines", "If a\nx = 1  \n", "If a\n    x = 1\n"},
-        {"last line without a break", "If a\n  x = 1  ", "If a\n    x = 1"},
+        {"two lines", "If a\nx = 1  \n", "If a\n  x = 1\n"},
+        {"last line without a break", "If a\n    x = 1  ", "If a\n  x = 1"},
         {"blank lines only", "\n\n", "\n\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(Format(c.in), c.out) << c.name;
@@ -69,9 +69,9 @@ TEST(FormatSourceTest, FileFormatsLikeItsPlainTwinWithItsOwnBytesKept) {
 TEST(FormatSourceTest, LineEndsCanBeChosen) {
     const std::string plain = Format(kMessy);
     const std::string mixed = ReplaceAll(kMessy, "EndIf\n", "EndIf\r\n");
-    EXPECT_EQ(Format(mixed, {4, false, EolChoice::Lf}), plain);
-    EXPECT_EQ(Format(kMessy, {4, false, EolChoice::CrLf}), ReplaceAll(plain, "\n", "\r\n"));
-    EXPECT_EQ(Format("x = 1  ", {4, false, EolChoice::CrLf}), "x = 1");
+    EXPECT_EQ(Format(mixed, {2, false, EolChoice::Lf}), plain);
+    EXPECT_EQ(Format(kMessy, {2, false, EolChoice::CrLf}), ReplaceAll(plain, "\n", "\r\n"));
+    EXPECT_EQ(Format("x = 1  ", {2, false, EolChoice::CrLf}), "x = 1");
 }
 
 TEST(FormatSourceTest, LegacyBytesInCodeSurviveTheEditorAndItsRewrites) {
@@ -95,6 +95,31 @@ TEST(FormatSourceTest, CharacterTheLibraryCannotHoldIsNeverReplaced) {
     } else {
         EXPECT_NE(outcome.error.find("line 1"), std::string::npos) << outcome.error;
     }
+}
+
+TEST(FormatSourceTest, TheIdeOptionBlockAtTheEndIsKeptAsItIs) {
+    const std::string block = "; IDE Options = PureBasic 6.04 LTS (Windows - x64)\n"
+                              "; CursorPosition = 3\n"
+                              "; Folding = -\n"
+                              "; Executable = a , b.exe\n";
+    struct Case {
+        const char* name;
+        std::string in, out;
+    };
+    const Case cases[] = {
+        // Inside an unclosed block, the comments would otherwise be indented.
+        {"after an open procedure", "Procedure Foo( a )\nx = 1\n" + block,
+         "Procedure Foo(a)\n  x = 1\n" + block},
+        {"after a blank line", "If a ,b\nEndIf\n\n" + block, "If a, b\nEndIf\n\n" + block},
+        {"the whole file", block, block},
+        {"with CRLF and no final break", "If a\r\nx\r\n; IDE Options = PB\r\n;  EnableXP",
+         "If a\r\n  x\r\n; IDE Options = PB\r\n;  EnableXP"},
+        // Comments before the block are code like any other.
+        {"comments before it", "If a\n; note\n" + block, "If a\n  ; note\n" + block},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Format(c.in), c.out) << c.name;
+    // A block that code follows is no option block.
+    EXPECT_EQ(Format("If a\n; IDE Options = PB\nx\n"), "If a\n  ; IDE Options = PB\n  x\n");
 }
 
 TEST(FormatSourceTest, BinaryFileIsRefused) {

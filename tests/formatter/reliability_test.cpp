@@ -31,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kMessy = "If a ,b  \nx = 1\nEndIf\n";
-const std::string kTidy = "If a, b\n    x = 1\nEndIf\n";
+const std::string kTidy = "If a, b\n  x = 1\nEndIf\n";
 
 const std::string kFormatter = KAVREL_FORMAT_BINARY;
 

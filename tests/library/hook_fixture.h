@@ -24,7 +24,7 @@ protected:
     static void Notify(HWND from, HWND to, UINT code, std::int32_t position = 0,
                        std::int32_t modificationType = 0, std::int32_t linesAdded = 0,
                        std::int32_t ch = 0) {
-        sci::Notification n{};
+        sci::Notification32 n{};
         n.nmhdr.hwndFrom = from;
         n.nmhdr.code = code;
         n.position = position;

@@ -18,7 +18,7 @@ bool BindingIsEmpty() {
 }
 
 TEST_F(HookTest, OtherHookCodesArePassedOnUntouched) {
-    sci::Notification n{};
+    sci::Notification32 n{};
     n.nmhdr.hwndFrom = editorWindow;
     n.nmhdr.code = sci::SCN_UPDATEUI;
     CWPRETSTRUCT message{0, reinterpret_cast<LPARAM>(&n), 0, WM_NOTIFY, parent};
@@ -59,6 +59,44 @@ TEST_F(HookTest, OnlyAMarkedEditorBindsAndANotificationAlwaysRefreshes) {
               (std::vector<std::string>{"KAVREL_Scintilla", "KAVREL_Tool",
                                         "KAVREL_SharedConfig_Date", "KAVREL_SharedConfig_Date"}));
     EXPECT_TRUE(MessagesTo(editorWindow).empty());
+}
+
+TEST_F(HookTest, TheLibrarysOwnEditsAreRecordedWithoutLookingUpPropertiesAgain) {
+    // The highlight clears the indicator when the selection changed; the editor announces an
+    // insertion meanwhile, standing in for the notifications of the library's own edits.
+    editor.selectionEnd = 1;
+    editor.notifyParent = parent;
+    editor.echoMessage = sci::SCI_INDICATORCLEARRANGE;
+    editor.echoPosition = 1234;
+    StartLog();
+    Notify(editorWindow, parent, sci::SCN_UPDATEUI);
+    EXPECT_EQ(hook.InsertPos, 1234);
+    EXPECT_EQ(Calls(Call::GetProp).size(), 4u) << "the outer notification's lookups only";
+
+    // The same notification outside any call of the library is looked up as always.
+    StartLog();
+    editor.echoPosition = 99;
+    editor.AnnounceInsertion();
+    EXPECT_EQ(hook.InsertPos, 99);
+    EXPECT_EQ(Calls(Call::GetProp).size(), 4u);
+}
+
+TEST_F(HookTest, AnotherWindowsNotificationInsideACallIsLookedUp) {
+    FakeEditor otherEditor;
+    HWND unmarked = AddEditor(otherEditor, parent);
+    editor.selectionEnd = 1;
+    editor.notifyParent = parent;
+    editor.echoMessage = sci::SCI_INDICATORCLEARRANGE;
+    editor.echoFrom = unmarked;
+    editor.echoPosition = 555;
+    StartLog();
+    Notify(editorWindow, parent, sci::SCN_UPDATEUI);
+    EXPECT_EQ(hook.InsertPos, 0);
+    EXPECT_EQ(hook.Binding.EditorWindow, editorWindow);
+    const auto lookups = Calls(Call::GetProp);
+    ASSERT_EQ(lookups.size(), 5u);
+    EXPECT_EQ(lookups[4].window, unmarked);
+    EXPECT_EQ(lookups[4].name, "KAVREL_Scintilla");
 }
 
 TEST_F(HookTest, OnlyUserInsertionsAreRecorded) {

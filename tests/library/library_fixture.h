@@ -33,6 +33,23 @@ struct FakeEditor {
     };
     std::vector<Fill> fills;
     std::vector<Fill> clears;
+    // When set, the message echoMessage makes the editor announce an insertion at echoPosition
+    // to notifyParent while it handles the message, as the control announces its edits.
+    HWND notifyParent = nullptr;
+    UINT echoMessage = 0;
+    std::int64_t echoPosition = 0;
+    HWND echoFrom = nullptr; // the window the announcement names; the editor itself when null
+    HWND self = nullptr;
+
+    void AnnounceInsertion() const {
+        sci::Notification64 n{};
+        n.nmhdr.hwndFrom = echoFrom != nullptr ? echoFrom : self;
+        n.nmhdr.code = sci::SCN_MODIFIED;
+        n.position = static_cast<std::intptr_t>(echoPosition);
+        n.modificationType = sci::SC_MOD_INSERTTEXT | sci::SC_PERFORMED_USER;
+        n.length = 1;
+        SendMessageA(notifyParent, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n));
+    }
 
     std::int64_t LineStart(std::int64_t line) const {
         if (line < 0) return -1;
@@ -86,6 +103,7 @@ struct FakeEditor {
 
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         const auto w = static_cast<std::int64_t>(wParam);
+        if (notifyParent != nullptr && message == echoMessage) AnnounceInsertion();
         switch (message) {
             case sci::SCI_POSITIONFROMLINE: return LineStart(w);
             case sci::SCI_GETLINEENDPOSITION: return LineEnd(w);
@@ -133,7 +151,9 @@ inline std::map<HWND, FakeEditor*> fakeEditors;
 
 inline LRESULT CALLBACK FakeEditorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const auto found = fakeEditors.find(window);
-    return found == fakeEditors.end() ? 0 : found->second->Handle(message, wParam, lParam);
+    if (found == fakeEditors.end()) return 0;
+    found->second->self = window;
+    return found->second->Handle(message, wParam, lParam);
 }
 
 inline LRESULT CALLBACK PlainProc(HWND, UINT, WPARAM, LPARAM) {

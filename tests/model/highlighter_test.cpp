@@ -1,8 +1,8 @@
 // The PureBasic highlighter: styles per byte, and restyling that keeps up with every edit.
 #include <random>
 
-#include "model/highlighter.h"
 #include "model_fixture.h"
+#include "session/highlighter.h"
 
 namespace kavrel::host::testing {
 namespace {
@@ -44,7 +44,7 @@ TEST_F(ModelTest, StylesFollowRandomEditsLineByLine) {
     const std::string pieces[] = {"If", "\"", ";", "\n", "\r\n", "x", " ", "'", "EndIf", "\r"};
     std::mt19937 random(5);
     Load("If a\nWhile b ; c\n");
-    onNotify = [this](sci::Notification& n) {
+    onNotify = [this](sci::Notification32& n) {
         if (n.nmhdr.code != sci::SCN_MODIFIED || !(n.modificationType & sci::SC_MOD_INSERTTEXT)) {
             return;
         }

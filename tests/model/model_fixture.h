@@ -28,7 +28,7 @@ struct Recorded {
 class ModelHarness {
 public:
     ModelHarness() {
-        model.SetNotificationSink([this](sci::Notification& n) {
+        model.SetNotificationSink([this](sci::Notification32& n) {
             Recorded r;
             r.code = n.nmhdr.code;
             r.type = n.modificationType;
@@ -77,7 +77,7 @@ public:
 
     EditorModel model;
     std::vector<Recorded> log;
-    std::function<void(sci::Notification&)> onNotify;
+    std::function<void(sci::Notification32&)> onNotify;
 };
 
 class ModelTest : public ::testing::Test, public ModelHarness {};

@@ -168,7 +168,7 @@ TEST(NotificationSequence, UserActionsAnnounceEveryChangeInOrder) {
 // announced as they happen, and the repaint comes once, after everything.
 TEST_F(ModelTest, NestedEditsInsideCharAddedAreAnnouncedAndRepaintComesLast) {
     Load("a ,", 3);
-    onNotify = [this](sci::Notification& n) {
+    onNotify = [this](sci::Notification32& n) {
         if (n.nmhdr.code != sci::SCN_CHARADDED) return;
         Send(sci::SCI_BEGINUNDOACTION);
         Send(sci::SCI_SETTARGETSTART, 1);
@@ -201,7 +201,7 @@ TEST_F(ModelTest, NotificationsSeeAConsistentModel) {
         std::int64_t caret;
     };
     std::vector<Seen> seen;
-    onNotify = [&](sci::Notification& n) {
+    onNotify = [&](sci::Notification32& n) {
         if (n.nmhdr.code != sci::SCN_MODIFIED && n.nmhdr.code != sci::SCN_CHARADDED) return;
         seen.push_back({n.nmhdr.code == sci::SCN_CHARADDED ? -1 : n.modificationType,
                         static_cast<std::int64_t>(Send(sci::SCI_GETTEXTLENGTH)),
@@ -223,7 +223,7 @@ TEST_F(ModelTest, NotificationsSeeAConsistentModel) {
 TEST_F(ModelTest, EditsFromInsideAModificationNotificationAreRefused) {
     Load("abc", 0);
     int attempts = 0;
-    onNotify = [&](sci::Notification& n) {
+    onNotify = [&](sci::Notification32& n) {
         if (n.nmhdr.code != sci::SCN_MODIFIED) return;
         ++attempts;
         SendText(sci::SCI_INSERTTEXT, 0, "!");

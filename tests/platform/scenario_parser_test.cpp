@@ -20,6 +20,7 @@ TEST(ScenarioParser, ReadsSettingsDocKeysAndChecksInOrder) {
                                             "view-lines 5\n"
                                             "first-visible 1\n"
                                             "served no\n"
+                                            "notifications 32\n"
                                             "\n"
                                             "--- doc\n"
                                             "If a\n"
@@ -43,6 +44,7 @@ TEST(ScenarioParser, ReadsSettingsDocKeysAndChecksInOrder) {
     EXPECT_EQ(settings.viewLines, 5);
     EXPECT_EQ(settings.firstVisible, 1);
     EXPECT_FALSE(settings.served);
+    EXPECT_EQ(settings.notifications, host::NotificationLayout::Position32);
 
     // The doc's own last line break ends the section; the others become CRLF and move the caret.
     EXPECT_EQ(scenario.text, "If a\r\n  b");
@@ -50,15 +52,15 @@ TEST(ScenarioParser, ReadsSettingsDocKeysAndChecksInOrder) {
 
     ASSERT_EQ(scenario.sections.size(), 3u);
     const auto& keys = std::get<KeysSection>(scenario.sections[0]);
-    EXPECT_EQ(keys.line, 16);
+    EXPECT_EQ(keys.line, 17);
     ASSERT_EQ(keys.actions.size(), 2u);
-    EXPECT_EQ(keys.actions[0].line, 17);
+    EXPECT_EQ(keys.actions[0].line, 18);
     EXPECT_EQ(std::get<TypeText>(keys.actions[0].what).text, "x, y\n\tz\\\\q ");
     EXPECT_EQ(std::get<MoveCaret>(keys.actions[1].what).place, (Place{1, 0}));
 
     const auto& expect = std::get<Check>(scenario.sections[1]);
     EXPECT_EQ(expect.kind, Check::Kind::Expect);
-    EXPECT_EQ(expect.line, 20);
+    EXPECT_EQ(expect.line, 21);
     EXPECT_EQ(expect.text, "If a\r\n"); // an empty last line: the document ends in a line break
     EXPECT_EQ(expect.selection, (Selection{2, 0})) << "the anchor at ⟨, the caret at ⟩";
 
@@ -162,6 +164,7 @@ TEST(ScenarioParser, MalformedFilesNameTheLineAtFault) {
         {"unknown config", "--- doc\n‸\n--- keys\nconfig width=3\n", 4, "config takes"},
         {"bad yes/no", "--- settings\nserved maybe\n--- doc\n‸\n", 2, "yes or no"},
         {"bad eol", "--- settings\neol unix\n--- doc\n‸\n", 2, "lf, crlf or cr"},
+        {"bad layout", "--- settings\nnotifications 16\n--- doc\n‸\n", 2, "64 or 32"},
         {"setting twice", "--- settings\neol lf\neol cr\n--- doc\n‸\n", 3, "twice"},
         {"settings late", "--- doc\n‸\n--- settings\neol lf\n", 3, "first"},
         {"keys before doc", "--- keys\nenter\n--- doc\n‸\n", 1, "after the doc"},
@@ -178,6 +181,19 @@ TEST(ScenarioParser, MalformedFilesNameTheLineAtFault) {
                 << c.what << ": " << error.what();
         }
     }
+}
+
+// The runner's default layout stands where a file gives none; a file's own setting wins.
+TEST(ScenarioParser, SettingsNotGivenKeepTheRunnersDefaults) {
+    host::SessionSettings defaults;
+    defaults.notifications = host::NotificationLayout::Position32;
+    EXPECT_EQ(ParseScenario("--- doc\n‸\n", defaults).settings.notifications,
+              host::NotificationLayout::Position32);
+    EXPECT_EQ(ParseScenario("--- settings\nnotifications 64\n--- doc\n‸\n", defaults)
+                  .settings.notifications,
+              host::NotificationLayout::Pointer64);
+    EXPECT_EQ(ParseScenario("--- doc\n‸\n").settings.notifications,
+              host::NotificationLayout::Pointer64);
 }
 
 TEST(ScenarioParser, EscapesResolveOnlyTheirFourForms) {

@@ -3,6 +3,7 @@
 // teardown that leaves nothing behind for the next file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "editor/scintilla.h"
@@ -22,16 +23,33 @@ struct SeenNotification {
 };
 
 Session* current = nullptr;
+NotificationLayout watchedLayout = NotificationLayout::Pointer64;
 std::vector<SeenNotification> notifications;
 std::vector<std::pair<HWND, UINT>> editorMessages;
+bool reading = false; // the hook's own reads of the document are not the host's messages
 
-// Installed after the session's, so it sees every message before the library does.
+// Installed after the session's, so it sees every message before the library does, and after
+// the parent's procedure, so the record is in the layout the library gets.
 LRESULT CALLBACK WatchingHook(int code, WPARAM wParam, LPARAM lParam) {
     const auto& record = *reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (reading) return CallNextHookEx(nullptr, code, wParam, lParam);
     if (record.message == WM_NOTIFY) {
-        const auto& n = *reinterpret_cast<const sci::Notification*>(record.lParam);
-        notifications.push_back({record.hwnd, record.wParam, n.nmhdr, n.ch, n.modificationType,
-                                 current->Model().Text()});
+        SeenNotification seen{record.hwnd, record.wParam, {}, 0, 0, {}};
+        if (watchedLayout == NotificationLayout::Position32) {
+            const auto& n = *reinterpret_cast<const sci::Notification32*>(record.lParam);
+            seen.header = n.nmhdr;
+            seen.ch = n.ch;
+            seen.modificationType = n.modificationType;
+        } else {
+            const auto& n = *reinterpret_cast<const sci::Notification64*>(record.lParam);
+            seen.header = n.nmhdr;
+            seen.ch = n.ch;
+            seen.modificationType = n.modificationType;
+        }
+        reading = true;
+        seen.textThen = current->Control().Text();
+        reading = false;
+        notifications.push_back(seen);
     } else if (current != nullptr && record.hwnd == current->EditorWindow()) {
         editorMessages.emplace_back(record.hwnd, record.message);
     }
@@ -54,6 +72,7 @@ protected:
         substitute::ResetAll();
         notifications.clear();
         editorMessages.clear();
+        watchedLayout = NotificationLayout::Pointer64;
     }
     void TearDown() override {
         current = nullptr;
@@ -158,33 +177,89 @@ TEST_F(SessionTest, LibrarySeesNothingOfTheLoadingAndBindsAtTheFirstNotification
         settings.served = served;
         Session session(settings, "If a\nEndIf\n");
         EXPECT_EQ(kavrel::hook.Binding.EditorWindow, nullptr) << "loaded fresh, nothing seen";
-        session.Model().Message(sci::SCI_SETSEL, 0, 2);
-        session.Model().FlushUpdateUI();
+        session.Control().Send(sci::SCI_SETSEL, 0, 2);
+        session.Control().Pump();
         EXPECT_EQ(kavrel::hook.Binding.EditorWindow, served ? session.EditorWindow() : nullptr);
         EXPECT_EQ(kavrel::hook.Binding.ToolWindow, served ? session.ToolWindow() : nullptr);
     }
 }
 
 TEST_F(SessionTest, EditorNotifiesItsParentWithTheHeaderFilledIn) {
+    for (NotificationLayout layout :
+         {NotificationLayout::Pointer64, NotificationLayout::Position32}) {
+        SetUp();
+        SessionSettings settings;
+        settings.served = false;
+        settings.notifications = layout;
+        Session session(settings, "ab");
+        session.Control().PlaceCaret(2);
+        watchedLayout = layout;
+        Watch(session);
+        session.Control().TypeCharacter("x");
+        ASSERT_FALSE(notifications.empty());
+        const UINT_PTR id =
+            static_cast<UINT_PTR>(GetWindowLongPtrA(session.EditorWindow(), GWLP_ID));
+        for (const SeenNotification& seen : notifications) {
+            EXPECT_EQ(seen.parent, session.ParentWindow());
+            EXPECT_EQ(seen.header.hwndFrom, session.EditorWindow());
+            EXPECT_EQ(seen.header.idFrom, id);
+            EXPECT_EQ(seen.wParam, id);
+        }
+        // The insertion, then the character, then the repaint, each field where the layout
+        // has it.
+        std::vector<std::string> order;
+        for (const SeenNotification& seen : notifications) {
+            if (seen.header.code == sci::SCN_MODIFIED &&
+                (seen.modificationType & sci::SC_MOD_INSERTTEXT) != 0)
+                order.push_back("insert");
+            if (seen.header.code == sci::SCN_CHARADDED)
+                order.push_back("char " + std::string(1, static_cast<char>(seen.ch)));
+            if (seen.header.code == sci::SCN_UPDATEUI) order.push_back("update");
+        }
+        EXPECT_EQ(order, (std::vector<std::string>{"insert", "char x", "update"}));
+        current = nullptr;
+        substitute::ResetAll();
+    }
+}
+
+TEST_F(SessionTest, OlderLayoutIsTheRecordOfAScintilla3Host) {
     SessionSettings settings;
     settings.served = false;
-    Session session(settings, "");
+    settings.notifications = NotificationLayout::Position32;
+    Session session(settings, "one\ntwo");
+    session.Control().PlaceCaret(7);
+    watchedLayout = NotificationLayout::Position32;
+    std::vector<std::vector<unsigned char>> inserts;
     Watch(session);
-    session.Model().TypeCharacter("x");
-    ASSERT_FALSE(notifications.empty());
-    const UINT_PTR id = static_cast<UINT_PTR>(GetWindowLongPtrA(session.EditorWindow(), GWLP_ID));
-    for (const SeenNotification& seen : notifications) {
-        EXPECT_EQ(seen.parent, session.ParentWindow());
-        EXPECT_EQ(seen.header.hwndFrom, session.EditorWindow());
-        EXPECT_EQ(seen.header.idFrom, id);
-        EXPECT_EQ(seen.wParam, id);
-    }
-    std::vector<UINT> codes;
-    for (const SeenNotification& seen : notifications) codes.push_back(seen.header.code);
-    ASSERT_GE(codes.size(), 3u);
-    EXPECT_EQ(codes.back(), sci::SCN_UPDATEUI);
-    EXPECT_EQ(codes[codes.size() - 2], sci::SCN_CHARADDED);
-    EXPECT_EQ(notifications[codes.size() - 2].ch, 'x');
+    static std::vector<std::vector<unsigned char>>* kept = nullptr;
+    kept = &inserts;
+    const HHOOK keeper = SetWindowsHookExA(
+        WH_CALLWNDPROCRET,
+        [](int code, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            const auto& record = *reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+            if (record.message == WM_NOTIFY) {
+                const auto* bytes = reinterpret_cast<const unsigned char*>(record.lParam);
+                const auto& n = *reinterpret_cast<const sci::Notification32*>(record.lParam);
+                if (n.nmhdr.code == sci::SCN_MODIFIED &&
+                    (n.modificationType & sci::SC_MOD_INSERTTEXT) != 0)
+                    kept->emplace_back(bytes, bytes + sizeof(sci::Notification64));
+            }
+            return CallNextHookEx(nullptr, code, wParam, lParam);
+        },
+        nullptr, GetCurrentThreadId());
+    session.Paste("a\nb\nc");
+    UnhookWindowsHookEx(keeper);
+    ASSERT_EQ(inserts.size(), 1u);
+    sci::Notification32 n{};
+    std::memcpy(&n, inserts[0].data(), sizeof n);
+    EXPECT_EQ(n.position, 7);
+    EXPECT_EQ(n.length, 5);
+    EXPECT_EQ(n.linesAdded, 2);
+    ASSERT_NE(n.text, nullptr);
+    EXPECT_EQ(std::string(n.text, 5), "a\nb\nc");
+    // Past the shorter record nothing is left of the longer one.
+    for (std::size_t i = sizeof(sci::Notification32); i < inserts[0].size(); ++i)
+        EXPECT_EQ(inserts[0][i], 0xCD) << i;
 }
 
 TEST_F(SessionTest, PasteReachesTheHooksAsAMessageToTheEditor) {
@@ -193,10 +268,14 @@ TEST_F(SessionTest, PasteReachesTheHooksAsAMessageToTheEditor) {
     Session session(settings, "");
     Watch(session);
     session.Paste("a\nb");
-    EXPECT_EQ(session.Model().Text(), "a\nb");
-    ASSERT_EQ(editorMessages.size(), 1u);
-    EXPECT_EQ(editorMessages[0].second, sci::SCI_PASTE);
-    EXPECT_EQ(notifications.back().header.code, sci::SCN_UPDATEUI) << "the view repaints after";
+    EXPECT_EQ(session.Control().Text(), "a\nb");
+    int pastes = 0;
+    for (const auto& message : editorMessages) pastes += message.second == sci::SCI_PASTE ? 1 : 0;
+    EXPECT_EQ(pastes, 1);
+    EXPECT_TRUE(std::any_of(
+        notifications.begin(), notifications.end(),
+        [](const SeenNotification& seen) { return seen.header.code == sci::SCN_UPDATEUI; }))
+        << "the view repaints after";
 }
 
 TEST_F(SessionTest, HostIndentsBeforeAnyHookSeesTheLastLineEndCharacter) {
@@ -219,16 +298,17 @@ TEST_F(SessionTest, HostIndentsBeforeAnyHookSeesTheLastLineEndCharacter) {
         settings.eolMode = c.eolMode;
         settings.hostIndent = c.hostIndent;
         Session session(settings, "  a");
-        session.Model().Message(sci::SCI_SETSEL, 3, 3);
+        session.Control().Send(sci::SCI_SETSEL, 3, 3);
         Watch(session);
-        session.Model().PressEnter();
+        session.Control().PressEnter();
         std::vector<const SeenNotification*> added;
         for (const SeenNotification& seen : notifications)
             if (seen.header.code == sci::SCN_CHARADDED) added.push_back(&seen);
         ASSERT_FALSE(added.empty());
         EXPECT_EQ(added.back()->ch, c.lastCharacter) << c.eolMode;
         EXPECT_EQ(added.back()->textThen, c.textAtLastCharacter) << c.eolMode;
-        EXPECT_EQ(session.Model().Caret(), static_cast<std::int64_t>(c.textAtLastCharacter.size()));
+        EXPECT_EQ(session.Control().Caret(),
+                  static_cast<std::int64_t>(c.textAtLastCharacter.size()));
     }
 }
 

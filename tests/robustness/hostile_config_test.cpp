@@ -16,7 +16,7 @@
 namespace kavrel::test {
 namespace {
 
-using host::EditorModel;
+using host::EditorControl;
 using host::Session;
 using host::SessionSettings;
 
@@ -25,8 +25,8 @@ constexpr int OccurrenceIndicator = 8;
 class HostileConfigTest : public RobustnessTest {
 protected:
     // Enter after the separator «; ----» on a line of its own; the width of the box it became.
-    static std::int64_t BoxWidthAfterEnter(EditorModel& editor) {
-        editor.Message(sci::SCI_SETTEXT, 0, reinterpret_cast<LPARAM>("; ----"));
+    static std::int64_t BoxWidthAfterEnter(EditorControl& editor) {
+        editor.Send(sci::SCI_SETTEXT, 0, reinterpret_cast<LPARAM>("; ----"));
         editor.PlaceCaret(6);
         editor.PressEnter();
         const std::string text = editor.Text();
@@ -45,7 +45,7 @@ TEST_F(HostileConfigTest, RandomRecordsChangeOnlyTheBoxWidthAndNeverPastItsBound
     std::mt19937_64 random(0x6B6176726Cu); // fixed, so that a failing round can be replayed
     const auto below = [&random](std::uint64_t n) { return random() % n; };
     Session session(SessionSettings{}, ""); // the tool publishes nothing; this test does
-    EditorModel& editor = session.Model();
+    EditorControl& editor = session.Control();
     ToolMapping mapping(SharedConfigSize);
     ASSERT_TRUE(mapping.Open());
 
@@ -80,8 +80,8 @@ TEST_F(HostileConfigTest, RandomRecordsChangeOnlyTheBoxWidthAndNeverPastItsBound
         for (char& c : run) c = "-=*"[below(3)];
         const std::string separator = prefix + run + std::string(below(3), ' ');
         const std::string doc = head + separator + "\ny = 2\n";
-        editor.Message(sci::SCI_SETTEXT, 0, reinterpret_cast<LPARAM>(doc.c_str()));
-        editor.Message(sci::SCI_EMPTYUNDOBUFFER, 0, 0);
+        editor.Send(sci::SCI_SETTEXT, 0, reinterpret_cast<LPARAM>(doc.c_str()));
+        editor.Send(sci::SCI_EMPTYUNDOBUFFER, 0, 0);
 
         // A selection anywhere, forwards or backwards: the highlight runs, the text stays.
         editor.Select(static_cast<std::int64_t>(below(doc.size() + 1)),
@@ -97,8 +97,8 @@ TEST_F(HostileConfigTest, RandomRecordsChangeOnlyTheBoxWidthAndNeverPastItsBound
                   WithoutBlanks(head + box + "\n" + prefix + "\n" + box + "\ny = 2\n"))
             << "separator «" << separator << "», configured width " << FieldOf(expectedCopy, 15);
         ASSERT_EQ(CopyOf(hook.Binding.Config), expectedCopy);
-        EXPECT_EQ(editor.Message(sci::SCI_INDICGETFORE, OccurrenceIndicator, 0),
-                  static_cast<int>(FieldOf(expectedCopy, 23)));
+        EXPECT_EQ(editor.Send(sci::SCI_INDICGETFORE, OccurrenceIndicator, 0),
+                  static_cast<int>(FieldOf(expectedCopy, 23) & 0xFFFFFF));
     }
 }
 
@@ -120,7 +120,7 @@ TEST_F(HostileConfigTest, WidthsAtTheLimitsOfTheFieldAreBounded) {
         SessionSettings settings;
         settings.separatorWidth = c.configured;
         Session session(settings, "");
-        EXPECT_EQ(BoxWidthAfterEnter(session.Model()), c.box) << "configured " << c.configured;
+        EXPECT_EQ(BoxWidthAfterEnter(session.Control()), c.box) << "configured " << c.configured;
     }
 }
 
@@ -135,7 +135,7 @@ TEST_F(HostileConfigTest, AShortMappingIsCopiedAsFarAsItGoesWithZerosAfter) {
     for (const Case& c : cases) {
         SCOPED_TRACE("mapping of " + std::to_string(c.size) + " bytes");
         Session session(SessionSettings{}, "");
-        EditorModel& editor = session.Model();
+        EditorControl& editor = session.Control();
         // First a whole record, so that every field of the copy holds something.
         {
             ToolMapping whole(SharedConfigSize);
@@ -152,7 +152,8 @@ TEST_F(HostileConfigTest, AShortMappingIsCopiedAsFarAsItGoesWithZerosAfter) {
         Record expected{};
         std::copy_n(shortRecord.begin(), c.size, expected.begin());
         EXPECT_EQ(CopyOf(hook.Binding.Config), expected);
-        EXPECT_EQ(editor.Message(sci::SCI_INDICGETFORE, OccurrenceIndicator, 0), c.colour);
+        // The control keeps a colour's red, green and blue bytes.
+        EXPECT_EQ(editor.Send(sci::SCI_INDICGETFORE, OccurrenceIndicator, 0), c.colour & 0xFFFFFF);
         EXPECT_EQ(substitute::OpenHandleCount(), 1u) << "only the tool's own handle is open";
         EXPECT_EQ(substitute::MappedViewCount(), 1u) << "only the tool's own view is mapped";
     }
@@ -186,12 +187,12 @@ TEST_F(HostileConfigTest, StampsCompareSignedAtTheLimits) {
         SetStamp(session.EditorWindow(), c.editorStamp);
         SetStamp(session.ParentWindow(), c.parentStamp);
         StartLog();
-        session.Model().Select(0, 1);
+        session.Control().Select(0, 1);
         substitute::SetLogging(false);
 
-        EditorModel& editor = session.Model();
-        EXPECT_EQ(editor.Message(sci::SCI_GETCARETWIDTH, 0, 0), c.styled ? 3 : 1);
-        EXPECT_EQ(editor.Message(sci::SCI_INDICGETFORE, OccurrenceIndicator, 0),
+        EditorControl& editor = session.Control();
+        EXPECT_EQ(editor.Send(sci::SCI_GETCARETWIDTH, 0, 0), c.styled ? 3 : 1);
+        EXPECT_EQ(editor.Send(sci::SCI_INDICGETFORE, OccurrenceIndicator, 0),
                   c.read ? 0x123456 : 0);
         EXPECT_EQ(StampOf(session.EditorWindow()), c.styled ? c.parentStamp : c.editorStamp);
         EXPECT_EQ(CountCalls(substitute::Call::SetProp), c.styled ? 1u : 0u);
@@ -230,7 +231,7 @@ TEST_F(HostileConfigTest, TheRecordsOwnStampAtTheLimitsDecidesWhetherItIsReadAga
             mapping.Write(MakeRecord(step.recordStamp, step.width, 0));
             SetStamp(session.ParentWindow(), step.parentStamp);
             StartLog();
-            EXPECT_EQ(BoxWidthAfterEnter(session.Model()), step.box);
+            EXPECT_EQ(BoxWidthAfterEnter(session.Control()), step.box);
             EXPECT_EQ(CountCalls(substitute::Call::OpenFileMapping), step.read ? 1u : 0u);
             substitute::SetLogging(false);
         }

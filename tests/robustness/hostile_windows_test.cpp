@@ -8,11 +8,10 @@
 #include <functional>
 #include <memory>
 
+#include "control/editor_control.h"
 #include "editor/scintilla.h"
 #include "hook/hook.h"
-#include "model/editor_model.h"
 #include "robustness_fixture.h"
-#include "session/editor_window.h"
 #include "session/library_link.h"
 
 namespace kavrel::test {
@@ -20,6 +19,8 @@ namespace {
 
 using substitute::Call;
 using substitute::LoggedCall;
+
+constexpr UINT WmCommand = 0x0111;
 
 // What the parent does while it is being destroyed, before its children are.
 std::function<void()> whileParentDestroyed;
@@ -58,7 +59,8 @@ protected:
         ASSERT_NE(RegisterClassA(&parentClass), 0);
         parent = CreateParent();
         tool = CreateParent();
-        editor = AddServedEditor(model, parent, 1);
+        control = AddServedEditor(parent, 1);
+        editor = control->Window();
         SetPropA(parent, "KAVREL_Tool", tool);
         hookHandle = SetWindowsHookExA(WH_CALLWNDPROCRET, host::LoadKavrel(), host::KavrelModule(),
                                        GetCurrentThreadId());
@@ -68,21 +70,22 @@ protected:
         whileParentDestroyed = nullptr;
         UnhookWindowsHookEx(hookHandle);
         host::UnloadKavrel();
-        RobustnessTest::TearDown(); // the windows go before the models they answer for
+        RobustnessTest::TearDown(); // the windows go before the controls behind them
+        control.reset();
     }
 
     static HWND CreateParent(HWND owner = nullptr) {
         return CreateWindowExA(0, "RobustnessParent", "", 0, 0, 0, 0, 0, owner, nullptr, nullptr,
                                nullptr);
     }
-    static HWND AddServedEditor(host::EditorModel& editorModel, HWND parentWindow, UINT_PTR id) {
-        HWND window = host::CreateEditorWindow(parentWindow, id, editorModel);
-        SetPropA(window, "KAVREL_Scintilla", reinterpret_cast<HANDLE>(1));
-        return window;
+    static std::unique_ptr<host::EditorControl> AddServedEditor(HWND parentWindow, UINT_PTR id) {
+        auto added = std::make_unique<host::EditorControl>(parentWindow, id);
+        SetPropA(added->Window(), "KAVREL_Scintilla", reinterpret_cast<HANDLE>(1));
+        return added;
     }
     // The user types into the editor, which binds it.
     void Bind() {
-        model.TypeCharacter("a");
+        control->TypeCharacter("a");
         ASSERT_EQ(hook.Binding.EditorWindow, editor);
     }
 
@@ -92,8 +95,9 @@ protected:
         std::vector<LoggedCall> calls;
         for (const LoggedCall& call : substitute::Log()) {
             if (call.call == Call::CallNextHookEx) continue;
+            // WM_NOTIFY and WM_COMMAND: the control's notifications.
             if (call.call == Call::SendMessage && call.window == notified &&
-                call.message == WM_NOTIFY)
+                (call.message == WM_NOTIFY || call.message == WmCommand))
                 continue;
             calls.push_back(call);
         }
@@ -109,7 +113,7 @@ protected:
         }
     }
 
-    host::EditorModel model;
+    std::unique_ptr<host::EditorControl> control;
     HWND parent = nullptr;
     HWND tool = nullptr;
     HWND editor = nullptr;
@@ -120,10 +124,14 @@ TEST_F(HostileWindowsTest, AParentDestroyedBeforeItsEditorClosesTheToolOnceAndNo
     Bind();
     SetStamp(parent, 9);
     // The IDE empties its editor as it closes: the editor notifies a parent being destroyed.
-    whileParentDestroyed = [this] { SendMessageA(editor, sci::SCI_CLEARALL, 0, 0); };
+    LRESULT caretWidth = 0;
+    whileParentDestroyed = [this, &caretWidth] {
+        SendMessageA(editor, sci::SCI_CLEARALL, 0, 0);
+        caretWidth = SendMessageA(editor, sci::SCI_GETCARETWIDTH, 0, 0);
+    };
     DestroyWindow(parent);
     EXPECT_FALSE(IsWindow(editor));
-    EXPECT_EQ(model.Message(sci::SCI_GETCARETWIDTH, 0, 0), 3) << "styled while it still existed";
+    EXPECT_EQ(caretWidth, 3) << "styled while it still existed";
     const std::vector<MSG> posted = substitute::PostedMessages();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].hwnd, tool);
@@ -133,21 +141,18 @@ TEST_F(HostileWindowsTest, AParentDestroyedBeforeItsEditorClosesTheToolOnceAndNo
 
     // The control outlives its window a moment and goes on notifying a parent that is gone.
     StartLog();
-    model.TypeCharacter("b");
-    model.TypeCharacter(",");
-    model.PressEnter();
-    model.Select(0, 1);
+    control->TypeCharacter("b");
+    control->TypeCharacter(",");
+    control->PressEnter();
     EXPECT_TRUE(LibraryCalls(parent).empty());
-    EXPECT_EQ(model.Text(), "b,\n");
 
     // The binding still names the dead windows; a new editor under a new parent takes over.
-    host::EditorModel nextModel;
     HWND nextParent = CreateParent();
     SetPropA(nextParent, "KAVREL_Tool", tool);
-    HWND next = AddServedEditor(nextModel, nextParent, 1);
-    for (const char* typed : {"b", " ", ",", "c"}) nextModel.TypeCharacter(typed);
-    EXPECT_EQ(nextModel.Text(), "b, c");
-    EXPECT_EQ(hook.Binding.EditorWindow, next);
+    const std::unique_ptr<host::EditorControl> next = AddServedEditor(nextParent, 1);
+    for (const char* typed : {"b", " ", ",", "c"}) next->TypeCharacter(typed);
+    EXPECT_EQ(next->Text(), "b, c");
+    EXPECT_EQ(hook.Binding.EditorWindow, next->Window());
     EXPECT_EQ(substitute::PostedMessages().size(), 1u);
     DestroyWindow(nextParent);
 }
@@ -162,16 +167,12 @@ TEST_F(HostileWindowsTest, NotificationsNamingADestroyedEditorReachNothing) {
     ASSERT_TRUE(IsWindow(parent));
 
     // The control behind the dead window still notifies the live parent, naming its old handle:
-    // typing, Enter, a selection and a paste of several lines.
+    // typing and Enter (messages to the window reach nothing now).
     StartLog();
-    model.TypeCharacter(" ");
-    model.TypeCharacter(",");
-    model.PressEnter();
-    model.Select(0, 1);
-    model.PlaceCaret(model.Length());
-    model.SetClipboard("x ,y\nz\nw\n");
-    model.Message(sci::SCI_PASTE, 0, 0);
-    model.FlushUpdateUI();
+    control->TypeCharacter(" ");
+    control->TypeCharacter(",");
+    control->PressEnter();
+    for (const char* typed : {"x", " ", ",", "\n", "\n"}) control->TypeCharacter(typed);
     substitute::SetLogging(false);
 
     const std::vector<LoggedCall> calls = LibraryCalls(parent);
@@ -180,7 +181,6 @@ TEST_F(HostileWindowsTest, NotificationsNamingADestroyedEditorReachNothing) {
     EXPECT_TRUE(SameBinding(hook.Binding, bound));
     EXPECT_EQ(hook.InsertPos, insertPos);
     EXPECT_EQ(hook.InsertLines, insertLines);
-    EXPECT_EQ(model.Text(), "a ,\nx ,y\nz\nw\n") << "as typed and pasted, nothing reformatted";
 }
 
 TEST_F(HostileWindowsTest, ASenderThatIsNoServedEditorIsJudgedByHwndFromAlone) {
@@ -189,8 +189,8 @@ TEST_F(HostileWindowsTest, ASenderThatIsNoServedEditorIsJudgedByHwndFromAlone) {
     HWND unmarked = CreateParent(parent);
     HWND markedZero = CreateParent(parent);
     SetPropA(markedZero, "KAVREL_Scintilla", nullptr);
-    host::EditorModel goneModel;
-    HWND gone = AddServedEditor(goneModel, parent, 2);
+    const std::unique_ptr<host::EditorControl> goneControl = AddServedEditor(parent, 2);
+    HWND gone = goneControl->Window();
     DestroyWindow(gone);
     struct Case {
         const char* name;
@@ -271,7 +271,7 @@ protected:
     }
 
     void Notify(UINT code, int ch, int modificationType = 0, int linesAdded = 0) {
-        sci::Notification n{};
+        sci::Notification32 n{};
         n.nmhdr.hwndFrom = impostor;
         n.nmhdr.code = code;
         n.ch = ch;

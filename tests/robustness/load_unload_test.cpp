@@ -30,7 +30,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 namespace kavrel::test {
 namespace {
 
-using host::EditorModel;
+using host::EditorControl;
 using host::Session;
 using host::SessionSettings;
 
@@ -48,7 +48,7 @@ std::optional<std::size_t> HeapInUse() {
 #endif
 }
 
-void Type(EditorModel& editor, const std::string& keys) {
+void Type(EditorControl& editor, const std::string& keys) {
     for (const char key : keys) {
         if (key == '\n')
             editor.PressEnter();
@@ -72,7 +72,7 @@ void ServeOneEditor(Published published, int round) {
     }
     if (published != Published::Whole) SetStamp(session.ParentWindow(), round + 1);
 
-    EditorModel& editor = session.Model();
+    EditorControl& editor = session.Control();
     StartLog();
     editor.PlaceCaret(editor.Length());
     Type(editor, "x ,y\n; --\n");

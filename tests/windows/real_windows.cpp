@@ -119,7 +119,7 @@ LRESULT CALLBACK RecordingEditor::Procedure(HWND window, UINT message, WPARAM wP
 }
 
 void RecordingEditor::Notify(UINT code) {
-    sci::Notification record = {};
+    sci::Notification32 record = {};
     record.nmhdr.hwndFrom = window_;
     record.nmhdr.idFrom = 1;
     record.nmhdr.code = code;

@@ -1,5 +1,6 @@
-// A small PureBasic highlighter standing in for the host's: every style depends on its own line
-// alone (PureBasic has no multi-line tokens), so an edit restyles only the lines it touched.
+// The IDE's PureBasic highlighter, with which the IDE stand-in styles its editor: every style
+// depends on its own line alone (PureBasic has no multi-line tokens), so an edit restyles only the
+// lines it touched.
 #pragma once
 
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "model/highlighter.h"
+#include "session/highlighter.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
-// Where the editor model, its contract runner and the formatter need to know whether bytes form a
-// well-formed UTF-8 character (no overlong form, no surrogate, nothing above U+10FFFF).
+// Where the formatter and the contract runner need to know whether bytes form a well-formed UTF-8
+// character (no overlong form, no surrogate, nothing above U+10FFFF).
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,386 @@
+// The Windows editor control: Scintilla's own "Scintilla" window class, linked in statically and
+// driven with the messages Windows delivers for a user's keys. Typed characters arrive as WM_CHAR
+// in UTF-16 (the control's window is a Unicode window), keys as WM_KEYDOWN through its key map,
+// and a paste goes through the real clipboard, as in the IDE.
+#include <algorithm>
+#include <cstring>
+
+#include "control/editor_control.h"
+#include "editor/scintilla.h"
+
+// From the control's Scintilla.h, which is not included: its message macros would clash with the
+// names in editor/scintilla.h.
+extern "C" int Scintilla_RegisterClasses(void* hInstance);
+
+namespace kavrel::host {
+
+namespace {
+
+constexpr wchar_t ControlClassName[] = L"Scintilla";
+// Serialises the clipboard between processes in one session (parallel test runs share it), so a
+// paste takes the text this control put there.
+constexpr wchar_t ClipboardMutexName[] = L"KavrelEditorControlClipboard";
+
+// Scan codes in the lParam of a key message, as a keyboard sends them; bit 24 marks the keys of
+// the extended block (arrows, Home, End, Delete).
+constexpr LPARAM ExtendedKey = LPARAM{1} << 24;
+constexpr LPARAM KeyUpFlags = (LPARAM{1} << 30) | (LPARAM{1} << 31);
+
+struct Key {
+    WPARAM virtualKey;
+    LPARAM scanCode;
+    bool extended;
+};
+constexpr Key ReturnKey{VK_RETURN, 0x1C, false};
+constexpr Key BackKey{VK_BACK, 0x0E, false};
+constexpr Key DeleteKey{VK_DELETE, 0x53, true};
+constexpr Key LeftKey{VK_LEFT, 0x4B, true};
+constexpr Key RightKey{VK_RIGHT, 0x4D, true};
+constexpr Key UpKey{VK_UP, 0x48, true};
+constexpr Key DownKey{VK_DOWN, 0x50, true};
+constexpr Key HomeKey{VK_HOME, 0x47, true};
+constexpr Key EndKey{VK_END, 0x4F, true};
+constexpr Key ZKey{'Z', 0x2C, false};
+constexpr Key YKey{'Y', 0x15, false};
+
+constexpr UINT TextHeightMessage = 2279;   // SCI_TEXTHEIGHT
+constexpr UINT ChooseCaretXMessage = 2399; // SCI_CHOOSECARETX
+
+bool RegisterControlClass() {
+    static const bool registered = Scintilla_RegisterClasses(GetModuleHandleW(nullptr)) != 0;
+    return registered;
+}
+
+// The code points of UTF-8 text; a byte that starts no valid sequence stands for itself, as a
+// single-byte code page reads it.
+std::vector<char32_t> CodePoints(std::string_view utf8) {
+    std::vector<char32_t> points;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        bool valid = length == 1 || (lead < 0xF8 && i + length <= utf8.size());
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(utf8[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (!valid || (length == 1 && lead >= 0x80)) {
+            points.push_back(lead);
+            ++i;
+            continue;
+        }
+        points.push_back(code);
+        i += length;
+    }
+    return points;
+}
+
+// UTF-16 code units, with a surrogate pair for a character above U+FFFF.
+void AppendUtf16(std::wstring& out, char32_t code) {
+    if (code < 0x10000) {
+        out.push_back(static_cast<wchar_t>(code));
+        return;
+    }
+    code -= 0x10000;
+    out.push_back(static_cast<wchar_t>(0xD800 + (code >> 10)));
+    out.push_back(static_cast<wchar_t>(0xDC00 + (code & 0x3FF)));
+}
+
+std::wstring Utf16(std::string_view utf8) {
+    std::wstring out;
+    for (char32_t code : CodePoints(utf8)) AppendUtf16(out, code);
+    return out;
+}
+
+// One format's data on the clipboard.
+struct ClipboardItem {
+    UINT format;
+    std::vector<char> bytes;
+};
+
+// Formats whose data is a GDI object rather than global memory; Windows makes the bitmap again
+// from the device-independent one, which is kept.
+bool HoldsGdiObject(UINT format) {
+    switch (format) {
+        case CF_BITMAP:
+        case CF_METAFILEPICT:
+        case CF_PALETTE:
+        case CF_ENHMETAFILE:
+        case CF_OWNERDISPLAY:
+        case CF_DSPBITMAP:
+        case CF_DSPMETAFILEPICT:
+        case CF_DSPENHMETAFILE: return true;
+        default: return format >= CF_GDIOBJFIRST && format <= CF_GDIOBJLAST;
+    }
+}
+
+// What the clipboard holds in global memory, format by format.
+std::vector<ClipboardItem> TakeClipboard(HWND owner) {
+    std::vector<ClipboardItem> items;
+    if (!OpenClipboard(owner)) return items;
+    for (UINT format = EnumClipboardFormats(0); format != 0;
+         format = EnumClipboardFormats(format)) {
+        if (HoldsGdiObject(format)) continue;
+        HANDLE data = GetClipboardData(format);
+        const SIZE_T size = data != nullptr ? GlobalSize(data) : 0;
+        const void* source = size != 0 ? GlobalLock(data) : nullptr;
+        if (source == nullptr) continue;
+        const auto* first = static_cast<const char*>(source);
+        items.push_back({format, std::vector<char>(first, first + size)});
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return items;
+}
+
+// Replaces the clipboard's content with items; true when every one of them went on it.
+bool PutOnClipboard(HWND owner, const std::vector<ClipboardItem>& items) {
+    if (!OpenClipboard(owner)) return false;
+    EmptyClipboard();
+    bool placedAll = true;
+    for (const ClipboardItem& item : items) {
+        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, item.bytes.size());
+        bool placed = false;
+        if (memory != nullptr) {
+            if (void* target = GlobalLock(memory); target != nullptr) {
+                std::memcpy(target, item.bytes.data(), item.bytes.size());
+                GlobalUnlock(memory);
+                placed = SetClipboardData(item.format, memory) != nullptr;
+            }
+            if (!placed) GlobalFree(memory); // the clipboard owns it only once it took it
+        }
+        placedAll = placedAll && placed;
+    }
+    CloseClipboard();
+    return placedAll;
+}
+
+// Text as the control pastes it first: Unicode text with its terminating zero.
+ClipboardItem UnicodeText(const std::wstring& text) {
+    const auto* first = reinterpret_cast<const char*>(text.c_str());
+    return {CF_UNICODETEXT, std::vector<char>(first, first + (text.size() + 1) * sizeof(wchar_t))};
+}
+
+} // namespace
+
+struct EditorControl::Impl {
+    HWND window = nullptr;
+
+    // The control reads Ctrl from the thread's keyboard state, as it does for a real key.
+    void ControlKeyPress(const Key& key, wchar_t character) const {
+        BYTE state[256];
+        GetKeyboardState(state);
+        const BYTE before = state[VK_CONTROL];
+        state[VK_CONTROL] = 0x80;
+        SetKeyboardState(state);
+        KeyPress(key, true, character);
+        state[VK_CONTROL] = before;
+        SetKeyboardState(state);
+    }
+
+    void KeyPress(const Key& key, bool translatesToCharacter, wchar_t character = 0) const {
+        const LPARAM down = 1 | (key.scanCode << 16) | (key.extended ? ExtendedKey : 0);
+        SendMessageW(window, WM_KEYDOWN, key.virtualKey, down);
+        // What TranslateMessage makes of the key; the control ignores it after its key map took
+        // the key down.
+        if (translatesToCharacter) SendMessageW(window, WM_CHAR, character, down);
+        SendMessageW(window, WM_KEYUP, key.virtualKey, down | KeyUpFlags);
+    }
+};
+
+EditorControl::EditorControl(HWND parent, UINT_PTR id, int width, int height)
+    : impl_(std::make_unique<Impl>()) {
+    if (!RegisterControlClass()) return;
+    impl_->window =
+        CreateWindowExW(0, ControlClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, width, height,
+                        parent, reinterpret_cast<HMENU>(id), GetModuleHandleW(nullptr), nullptr);
+    if (impl_->window != nullptr) Pump();
+}
+
+EditorControl::~EditorControl() {
+    if (impl_->window != nullptr && IsWindow(impl_->window)) DestroyWindow(impl_->window);
+}
+
+HWND EditorControl::Window() const {
+    return impl_->window;
+}
+
+LRESULT EditorControl::Send(UINT message, WPARAM wParam, LPARAM lParam) const {
+    return SendMessageA(impl_->window, message, wParam, lParam);
+}
+
+// The thread's message loop until nothing is left: the control's posted idle work (SCN_UPDATEUI,
+// styling after a change), then the paint Windows generates once the queue is empty.
+void EditorControl::Pump() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+// The client area, which the view's lines fill, is the window less the control's scroll bars.
+void EditorControl::SetViewLines(std::int64_t lines) {
+    HWND window = impl_->window;
+    if (window == nullptr) return;
+    const auto shown = static_cast<int>(std::clamp<std::int64_t>(lines, 1, 100000));
+    const auto lineHeight = static_cast<int>(Send(TextHeightMessage, 0));
+    RECT outer{};
+    RECT client{};
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    const int frame = (outer.bottom - outer.top) - (client.bottom - client.top);
+    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, shown * lineHeight + frame,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Pump();
+}
+
+void EditorControl::TypeCharacter(std::string_view utf8Character) {
+    if (utf8Character == "\n" || utf8Character == "\r" || utf8Character == "\r\n") {
+        PressEnter();
+        return;
+    }
+    for (wchar_t unit : Utf16(utf8Character)) SendMessageW(impl_->window, WM_CHAR, unit, 1);
+    Pump();
+}
+
+void EditorControl::PressEnter() {
+    impl_->KeyPress(ReturnKey, true, L'\r');
+    Pump();
+}
+void EditorControl::Backspace() {
+    impl_->KeyPress(BackKey, true, L'\b');
+    Pump();
+}
+void EditorControl::Delete() {
+    impl_->KeyPress(DeleteKey, false);
+    Pump();
+}
+void EditorControl::MoveLeft() {
+    impl_->KeyPress(LeftKey, false);
+    Pump();
+}
+void EditorControl::MoveRight() {
+    impl_->KeyPress(RightKey, false);
+    Pump();
+}
+void EditorControl::MoveUp() {
+    impl_->KeyPress(UpKey, false);
+    Pump();
+}
+void EditorControl::MoveDown() {
+    impl_->KeyPress(DownKey, false);
+    Pump();
+}
+void EditorControl::MoveHome() {
+    impl_->KeyPress(HomeKey, false);
+    Pump();
+}
+void EditorControl::MoveEnd() {
+    impl_->KeyPress(EndKey, false);
+    Pump();
+}
+
+void EditorControl::PlaceCaret(std::int64_t pos) {
+    Select(pos, pos);
+}
+
+void EditorControl::Select(std::int64_t anchor, std::int64_t caret) {
+    Send(sci::SCI_SETSEL, static_cast<WPARAM>(anchor), static_cast<LPARAM>(caret));
+    // The mouse leaves the caret where it points: Up and Down keep that column.
+    Send(ChooseCaretXMessage);
+    Pump();
+}
+
+// The control converts the clipboard's line ends to the document's mode as it pastes. The
+// clipboard is ours from before the text goes on it until what it held before is back: a host
+// that formats files must not cost the user what they copied.
+void EditorControl::Paste(const std::string& text) {
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, ClipboardMutexName);
+    if (mutex != nullptr) WaitForSingleObject(mutex, INFINITE);
+    const std::vector<ClipboardItem> before = TakeClipboard(impl_->window);
+    if (PutOnClipboard(impl_->window, {UnicodeText(Utf16(text))})) Send(sci::SCI_PASTE, 0, 0);
+    PutOnClipboard(impl_->window, before);
+    if (mutex != nullptr) {
+        ReleaseMutex(mutex);
+        CloseHandle(mutex);
+    }
+    Pump();
+}
+
+// Ctrl+Z and Ctrl+Y through the key map; TranslateMessage makes control characters of them.
+void EditorControl::Undo() {
+    impl_->ControlKeyPress(ZKey, 0x1A);
+    Pump();
+}
+void EditorControl::Redo() {
+    impl_->ControlKeyPress(YKey, 0x19);
+    Pump();
+}
+
+void EditorControl::ScrollTo(std::int64_t documentLine) {
+    const LRESULT displayLine =
+        Send(sci::SCI_VISIBLEFROMDOCLINE, static_cast<WPARAM>(documentLine));
+    Send(sci::SCI_SETFIRSTVISIBLELINE, static_cast<WPARAM>(displayLine), 0);
+    Pump();
+}
+
+void EditorControl::HideLines(std::int64_t first, std::int64_t last) {
+    Send(sci::SCI_HIDELINES, static_cast<WPARAM>(first), static_cast<LPARAM>(last));
+    Pump();
+}
+
+void EditorControl::ShowAllLines() {
+    Send(sci::SCI_SHOWLINES, 0, static_cast<LPARAM>(LineCount() - 1));
+    Pump();
+}
+
+std::string EditorControl::Text() const {
+    const std::int64_t length = Length();
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    Send(sci::SCI_GETTEXT, static_cast<WPARAM>(length + 1), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+std::int64_t EditorControl::Length() const {
+    return Send(sci::SCI_GETLENGTH);
+}
+std::int64_t EditorControl::Caret() const {
+    return Send(sci::SCI_GETCURRENTPOS);
+}
+std::int64_t EditorControl::Anchor() const {
+    return Send(sci::SCI_GETANCHOR);
+}
+
+std::vector<IndicatorRun> EditorControl::IndicatorRuns(int indicator) const {
+    std::vector<IndicatorRun> runs;
+    const std::int64_t length = Length();
+    std::int64_t pos = 0;
+    while (pos < length) {
+        const auto value =
+            static_cast<int>(Send(sci::SCI_INDICATORVALUEAT, static_cast<WPARAM>(indicator), pos));
+        std::int64_t end = Send(sci::SCI_INDICATOREND, static_cast<WPARAM>(indicator), pos);
+        if (end <= pos || end > length) end = length;
+        if (value != 0) runs.push_back({pos, end, value});
+        pos = end;
+    }
+    return runs;
+}
+
+std::int64_t EditorControl::LineCount() const {
+    return Send(sci::SCI_GETLINECOUNT);
+}
+std::int64_t EditorControl::FirstVisibleLine() const {
+    return Send(sci::SCI_GETFIRSTVISIBLELINE);
+}
+std::int64_t EditorControl::ViewLines() const {
+    return Send(sci::SCI_LINESONSCREEN);
+}
+int EditorControl::StyleAt(std::int64_t pos) const {
+    return static_cast<int>(Send(sci::SCI_GETSTYLEAT, static_cast<WPARAM>(pos)));
+}
+
+} // namespace kavrel::host

@@ -1,0 +1,115 @@
+#include "settings.h"
+
+#include <gtest/gtest.h>
+
+namespace kavrel::tool {
+namespace {
+
+TEST(ColourSyntax, AcceptsBothNotationsAndRefusesTheRest) {
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> colour;
+    };
+    const Case cases[] = {
+        {"$C0FFEE", 0xC0FFEE},
+        {"$c0ffee", 0xC0FFEE},
+        {"$FF", 0xFF},
+        {"  $0  ", 0},
+        {"RGB(255, 200, 0)", 0x00C8FF},
+        {"rgb(1,2,3)", 0x030201},
+        {"Rgb ( 0 , $10 , 255 )", 0xFF1000},
+        {"$1000000", std::nullopt}, // seven digits: past $BBGGRR
+        {"$", std::nullopt},
+        {"$GG0000", std::nullopt},
+        {"C0FFEE", std::nullopt},
+        {"#C0FFEE", std::nullopt},
+        {"RGB(256, 0, 0)", std::nullopt},
+        {"RGB(-1, 0, 0)", std::nullopt},
+        {"RGB(1, 2)", std::nullopt},
+        {"RGB(1, 2, 3, 4)", std::nullopt},
+        {"RGB(1, , 3)", std::nullopt},
+        {"RGB 1, 2, 3", std::nullopt},
+        {"RGB(1.5, 2, 3)", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseColour(c.text), c.colour) << c.text;
+}
+
+TEST(ColourSyntax, FormattedColoursReadBack) {
+    for (std::int64_t colour : {0x000000, 0x00C8FF, 0xFFFFFF, 0x123456})
+        EXPECT_EQ(ParseColour(FormatColour(colour)), colour);
+    EXPECT_EQ(FormatColour(0x00C8FF), "RGB(255, 200, 0)");
+}
+
+TEST(SettingsFile, TheWrittenDefaultsReadBackWithoutProblems) {
+    ParsedSettings parsed = ParseSettings(SettingsFileText(Settings{}));
+    EXPECT_EQ(parsed.settings, Settings{});
+    EXPECT_TRUE(parsed.problems.empty());
+
+    Settings own{80, 0x112233};
+    parsed = ParseSettings(SettingsFileText(own));
+    EXPECT_EQ(parsed.settings, own);
+    EXPECT_TRUE(parsed.problems.empty());
+}
+
+TEST(SettingsFile, ReadsWhatAUserWrites) {
+    ParsedSettings parsed = ParseSettings("\xEF\xBB\xBF; mine\r\n"
+                                          "\r\n"
+                                          "[Kavrel]\r\n"
+                                          "  separatorwidth=72   ; wide boxes\r\n"
+                                          "HighlightColor = $00FF00\r\n"
+                                          "# done");
+    EXPECT_EQ(parsed.settings, (Settings{72, 0x00FF00}));
+    EXPECT_TRUE(parsed.problems.empty());
+
+    // Without any line every setting is its default; the last of two lines wins.
+    EXPECT_EQ(ParseSettings("").settings, Settings{});
+    EXPECT_EQ(ParseSettings("SeparatorWidth = 1\nSeparatorWidth = 2\n").settings.separatorWidth, 2);
+}
+
+TEST(SettingsFile, EachUnusableLineIsReportedAndItsSettingKeepsTheDefault) {
+    struct Case {
+        const char* text;
+        int line;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"SeparatorWidth = wide", 1, "SeparatorWidth must be a whole number"},
+        {"SeparatorWidth = -5", 1, "from 0 to 1000"},
+        {"SeparatorWidth = 1001", 1, "\"1001\""},
+        {"SeparatorWidth =", 1, "not \"\""},
+        {"\nHighlightColour = blue", 2, "HighlightColour must be $BBGGRR or RGB(r, g, b)"},
+        {"Colour = $FF", 1, "unknown setting \"Colour\""},
+        {"[Colours]", 1, "unknown group \"[Colours]\""},
+        {"; fine\n\nSeparatorWidth 40", 3, "expected \"Name = value\""},
+    };
+    for (const Case& c : cases) {
+        ParsedSettings parsed = ParseSettings(c.text);
+        EXPECT_EQ(parsed.settings, Settings{}) << c.text;
+        ASSERT_EQ(parsed.problems.size(), 1u) << c.text;
+        EXPECT_EQ(parsed.problems[0].line, c.line) << c.text;
+        EXPECT_NE(parsed.problems[0].message.find(c.mentions), std::string::npos)
+            << c.text << " gave: " << parsed.problems[0].message;
+    }
+}
+
+TEST(SettingsFile, AGoodLineStillCountsBesideABadOne) {
+    ParsedSettings parsed =
+        ParseSettings("SeparatorWidth = 90\nHighlightColour = RGB(300, 0, 0)\n");
+    EXPECT_EQ(parsed.settings, (Settings{90, Settings{}.highlightColour}));
+    ASSERT_EQ(parsed.problems.size(), 1u);
+    std::string message = DescribeProblems("C:\\prefs\\kavrel.ini", parsed.problems);
+    EXPECT_NE(message.find("C:\\prefs\\kavrel.ini"), std::string::npos);
+    EXPECT_NE(message.find("line 2: HighlightColour"), std::string::npos);
+    EXPECT_NE(message.find("default"), std::string::npos);
+}
+
+TEST(SettingsFile, BinaryOrHugeLinesAreQuotedShort) {
+    std::string junk(5000, '\x01');
+    ParsedSettings parsed = ParseSettings(junk);
+    ASSERT_EQ(parsed.problems.size(), 1u);
+    EXPECT_LT(parsed.problems[0].message.size(), 120u);
+}
+
+} // namespace
+} // namespace kavrel::tool

@@ -1,0 +1,174 @@
+// kavrel.dll hooked into a thread that hosts the real Scintilla 5.3 control, which notifies its
+// parent with its own records (pointer-sized positions, as the current IDE's control does).
+// The editor is driven as a user drives it: typed characters, keys, a paste through the clipboard.
+#include <cstring>
+#include <string>
+
+#include "control/editor_control.h"
+#include "editor/scintilla.h"
+#include "real_windows.h"
+#include "test_harness.h"
+
+using namespace kavrel::wintest;
+using kavrel::host::EditorControl;
+
+namespace {
+
+constexpr UINT_PTR ControlId = 1;
+constexpr int HighlightIndicator = 8;
+constexpr WPARAM Utf8CodePage = 65001; // SC_CP_UTF8, the IDE's mode
+
+void CheckText(const char* file, int line, const std::string& actual, const std::string& expected) {
+    if (actual == expected) return;
+    ReportFailure(file, line, "the text is \"" + actual + "\", expected \"" + expected + "\"");
+}
+#define CHECK_TEXT(actual, expected) CheckText(__FILE__, __LINE__, actual, expected)
+
+// One editor under a shown parent (only a shown window is painted), loaded with text before the
+// library can see it, then served as the companion tool serves it.
+class ServedEditor {
+public:
+    explicit ServedEditor(const std::string& text, bool served = true)
+        : control_(parent_.Window(), ControlId) {
+        ShowWindow(parent_.Window(), SW_SHOWNOACTIVATE);
+        control_.Send(sci::SCI_SETCODEPAGE, Utf8CodePage);
+        control_.Send(sci::SCI_SETEOLMODE, sci::SC_EOL_LF);
+        control_.Send(sci::SCI_SETUSETABS, 0);
+        control_.Send(sci::SCI_SETTABWIDTH, 4);
+        control_.Send(sci::SCI_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        control_.Send(sci::SCI_EMPTYUNDOBUFFER);
+        control_.Pump();
+        if (served) SetPropA(control_.Window(), ServedProperty, reinterpret_cast<HANDLE>(1));
+    }
+
+    EditorControl& Control() { return control_; }
+
+private:
+    ParentWindow parent_;
+    EditorControl control_;
+};
+
+void CopyText(HWND owner, const std::wstring& text) {
+    if (!OpenClipboard(owner)) return;
+    EmptyClipboard();
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes); memory != nullptr) {
+        std::memcpy(GlobalLock(memory), text.c_str(), bytes);
+        GlobalUnlock(memory);
+        SetClipboardData(CF_UNICODETEXT, memory);
+    }
+    CloseClipboard();
+}
+
+// The clipboard's Unicode text, or "(none)".
+std::wstring CopiedText(HWND owner) {
+    std::wstring text = L"(none)";
+    if (!OpenClipboard(owner)) return L"(not opened)";
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT); data != nullptr) {
+        text = static_cast<const wchar_t*>(GlobalLock(data));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
+} // namespace
+
+WINDOWS_TEST(TheControlIsTheRealScintilla) {
+    ServedEditor editor("");
+    EditorControl& control = editor.Control();
+    CHECK(control.Window() != nullptr);
+    char className[32] = {};
+    GetClassNameA(control.Window(), className, sizeof className);
+    CHECK_TEXT(className, "Scintilla");
+    // A character above U+FFFF arrives as two WM_CHAR messages, a surrogate pair.
+    control.TypeCharacter("a\xF0\x9D\x84\x9E\xC3\xA9");
+    CHECK_TEXT(control.Text(), "a\xF0\x9D\x84\x9E\xC3\xA9");
+    CHECK_EQ(control.Caret(), 7);
+    control.Paste("x\ny");
+    CHECK_TEXT(control.Text(), "a\xF0\x9D\x84\x9E\xC3\xA9x\ny");
+    control.Undo();
+    CHECK_TEXT(control.Text(), "a\xF0\x9D\x84\x9E\xC3\xA9");
+    control.Redo();
+    CHECK_TEXT(control.Text(), "a\xF0\x9D\x84\x9E\xC3\xA9x\ny");
+    // The view is sized in the control's own line height.
+    for (int lines : {1, 40, 2000, 7}) {
+        control.SetViewLines(lines);
+        CHECK_EQ(control.ViewLines(), lines);
+    }
+}
+
+WINDOWS_TEST(EnterReformatsTheLinesAboveInTheRealControl) {
+    HookedLibrary library;
+    CHECK(library.Hooked());
+    ServedEditor editor("  Procedure Foo()\nx ,y = 1   \nIf a");
+    EditorControl& control = editor.Control();
+    control.PlaceCaret(control.Length());
+    control.PressEnter();
+    CHECK_TEXT(control.Text(), "  Procedure Foo()\n      x, y = 1\n      If a\n          ");
+    CHECK_EQ(control.Caret(), control.Length());
+    // The reformat is one undo step; the next one takes the line break.
+    control.Undo();
+    CHECK_TEXT(control.Text(), "  Procedure Foo()\nx ,y = 1   \nIf a\n");
+}
+
+WINDOWS_TEST(TypingReformatsInTheRealControl) {
+    HookedLibrary library;
+    ServedEditor editor("");
+    EditorControl& control = editor.Control();
+    for (const char* character : {"x", " ", ",", "y", "=", "1", "\n"})
+        control.TypeCharacter(character);
+    // The comma is spaced as it is typed.
+    CHECK_TEXT(control.Text().substr(0, 5), "x, y=");
+}
+
+WINDOWS_TEST(APasteThroughTheClipboardIsReformatted) {
+    HookedLibrary library;
+    ServedEditor editor("");
+    EditorControl& control = editor.Control();
+    control.Paste("If x ,y\nz ,w\nEndIf\n");
+    CHECK_TEXT(control.Text(), "If x, y\n    z, w\nEndIf\n");
+    CHECK_EQ(control.Caret(), control.Length());
+}
+
+WINDOWS_TEST(ASelectionIsHighlightedInTheRealControl) {
+    HookedLibrary library;
+    ServedEditor editor("abc = abc + abcd");
+    EditorControl& control = editor.Control();
+    control.Select(0, 3);
+    const auto runs = control.IndicatorRuns(HighlightIndicator);
+    CHECK_EQ(runs.size(), 2);
+    if (runs.size() == 2) {
+        CHECK_EQ(runs[0].start, 0);
+        CHECK_EQ(runs[0].end, 3);
+        CHECK_EQ(runs[1].start, 6);
+        CHECK_EQ(runs[1].end, 9);
+    }
+    control.MoveRight();
+    CHECK_EQ(control.IndicatorRuns(HighlightIndicator).size(), 0);
+}
+
+WINDOWS_TEST(AnEditorWithoutTheServingMarkIsLeftAlone) {
+    HookedLibrary library;
+    ServedEditor editor("x ,y = 1", false);
+    EditorControl& control = editor.Control();
+    control.PlaceCaret(control.Length());
+    control.PressEnter();
+    CHECK_TEXT(control.Text(), "x ,y = 1\n");
+}
+
+WINDOWS_TEST(APasteLeavesTheClipboardAsTheUserHadIt) {
+    ServedEditor editor("");
+    EditorControl& control = editor.Control();
+    CopyText(control.Window(), L"copied \x00E9arlier");
+    control.Paste("pasted");
+    CHECK_TEXT(control.Text(), "pasted");
+    CHECK(CopiedText(control.Window()) == L"copied \x00E9arlier");
+
+    OpenClipboard(control.Window());
+    EmptyClipboard();
+    CloseClipboard();
+    control.Paste("again");
+    CHECK_TEXT(control.Text(), "pastedagain");
+    CHECK(CopiedText(control.Window()) == L"(none)");
+}

@@ -1,0 +1,228 @@
+// kavrel-tool.exe in its own process, started as the IDE starts it, serving this process's real
+// Scintilla editors: the IDE stand-in is this program. One tool run per case; each ends it.
+#include <string>
+
+#include "editor/scintilla.h"
+#include "test_harness.h"
+#include "tool_session.h"
+
+using namespace kavrel::wintest;
+
+namespace {
+
+constexpr std::int64_t DefaultColour = 0x00C8FF; // the tool's default, RGB(255, 200, 0)
+
+std::string ToolPath() {
+    return ThisProgramFolder() + "\\kavrel-tool.exe";
+}
+
+std::string Quoted(const std::string& path) {
+    return "\"" + path + "\"";
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// Typing "," after "Foo(a " gives "Foo(a, " when the library serves the editor.
+bool TypingIsFormatted(kavrel::host::EditorControl& editor) {
+    editor.Send(sci::SCI_SETTEXT, 0, reinterpret_cast<LPARAM>("Foo(a "));
+    editor.PlaceCaret(6);
+    editor.TypeCharacter(",");
+    return editor.Text() == "Foo(a, ";
+}
+
+// What `kavrel-tool --status` prints.
+std::string Status(const std::string& folder) {
+    std::string output = folder + "\\status.txt";
+    ChildProcess status(Quoted(ToolPath()) + " --status", output);
+    status.WaitForExit(10000);
+    return ReadText(output);
+}
+
+// Ends the tool as the user would, and checks that it went.
+void StopTool(ChildProcess& tool, const std::string& folder) {
+    ChildProcess stop(Quoted(ToolPath()) + " --stop", folder + "\\stop.txt");
+    CHECK(stop.WaitForExit(10000).has_value());
+    CHECK(tool.WaitForExit(5000).has_value());
+}
+
+} // namespace
+
+WINDOWS_TEST(TheToolServesEveryTabOfTheIdeNowAndLater) {
+    std::string folder = MakeTestFolder("serve");
+    IdeStandIn ide;
+    ide.OpenTab();
+    ide.OpenTab();
+    SetToolEnvironment(ide.MainWindow(), folder);
+    // No periodic re-scan in this run: a new tab must be found by the window events alone.
+    SetEnvironmentVariableA("KAVREL_TOOL_RESCAN_MS", "600000");
+    ChildProcess tool(Quoted(ToolPath()));
+    SetEnvironmentVariableA("KAVREL_TOOL_RESCAN_MS", nullptr);
+    CHECK(tool.Started());
+
+    // The hook reaches this thread at its next message round trip, which the pumping gives it.
+    bool served = PumpUntil(
+        [&] { return ServedAndStyled(ide.Editor(0)) && ServedAndStyled(ide.Editor(1)); }, 10000);
+    CHECK(served);
+    if (!served) return;
+    CHECK(TypingIsFormatted(ide.Editor(0)));
+    CHECK(TypingIsFormatted(ide.Editor(1)));
+    CHECK_EQ(IndicatorColour(ide.Editor(0)), DefaultColour);
+    // First start wrote the defaults beside the IDE's preferences.
+    CHECK(Contains(ReadText(folder + "\\kavrel.ini"), "HighlightColour = RGB(255, 200, 0)"));
+
+    // A tab opened while the tool runs, with no trigger from the IDE.
+    kavrel::host::EditorControl& later = ide.OpenTab();
+    CHECK(PumpUntil([&] { return ServedAndStyled(later); }, 5000));
+    CHECK(TypingIsFormatted(later));
+    CHECK_EQ(IndicatorColour(later), DefaultColour);
+
+    std::string status = Status(folder);
+    CHECK(Contains(status, "editors: 3 under 3 parent windows"));
+    CHECK(Contains(status, "hook: installed"));
+    CHECK(Contains(status, "loaded in the IDE: yes"));
+
+    // Closing a tab destroys a served parent; the library tells the tool when it is the parent
+    // it serves at the moment, the one of the last editor used. The tool keeps serving the others.
+    const std::string log = folder + "\\kavrel-tool.log";
+    CHECK(TypingIsFormatted(ide.Editor(1)));
+    std::size_t closes = Count(ReadText(log), "was destroyed");
+    ide.CloseTab(1);
+    CHECK(PumpUntil([&] { return Count(ReadText(log), "was destroyed") > closes; }, 3000));
+    CHECK(tool.Running());
+    CHECK(TypingIsFormatted(ide.Editor(0)));
+    CHECK(TypingIsFormatted(ide.Editor(1)));
+    CHECK(Contains(Status(folder), "editors: 2 under 2 parent windows"));
+
+    // A second start for the same IDE ends at once and serves nothing twice.
+    ChildProcess second(Quoted(ToolPath()));
+    std::optional<DWORD> secondExit = second.WaitForExit(10000);
+    CHECK(secondExit.has_value() && *secondExit == 0);
+    CHECK(Contains(ReadText(log), "this second start ends"));
+    CHECK_EQ(Count(Status(folder), "serves the IDE process"), 1);
+    CHECK(TypingIsFormatted(ide.Editor(0)));
+
+    // A settings change reaches every editor at its next notification, without a restart.
+    std::int64_t before = ParentStamp(ide.Editor(0));
+    CHECK(WriteText(folder + "\\kavrel.ini",
+                    "[kavrel]\r\nSeparatorWidth = 70\r\nHighlightColour = $123456\r\n"));
+    CHECK(PumpUntil(
+        [&] { return ParentStamp(ide.Editor(0)) > before && ParentStamp(ide.Editor(1)) > before; },
+        5000));
+    Nudge(ide.Editor(0));
+    Nudge(ide.Editor(1));
+    CHECK_EQ(IndicatorColour(ide.Editor(0)), 0x123456);
+    CHECK_EQ(IndicatorColour(ide.Editor(1)), 0x123456);
+
+    // A malformed file: the message is logged (its box suppressed) and the defaults come back.
+    before = ParentStamp(ide.Editor(0));
+    CHECK(WriteText(folder + "\\kavrel.ini", "HighlightColour = purple\r\n"));
+    CHECK(PumpUntil([&] { return ParentStamp(ide.Editor(0)) > before; }, 5000));
+    Nudge(ide.Editor(0));
+    CHECK_EQ(IndicatorColour(ide.Editor(0)), DefaultColour);
+    CHECK(Contains(ReadText(log), "line 1: HighlightColour must be $BBGGRR or RGB(r, g, b)"));
+    CHECK(tool.Running());
+
+    StopTool(tool, folder);
+    CHECK(Contains(ReadText(folder + "\\stop.txt"), "stopped 1 kavrel-tool instance"));
+    // Unhooked, and its marks taken back: the IDE goes on as without kavrel.
+    CHECK(GetPropA(ide.Editor(0).Window(), "KAVREL_Scintilla") == nullptr);
+    CHECK(GetPropA(ide.Panel(0), "KAVREL_Tool") == nullptr);
+    CHECK(!TypingIsFormatted(ide.Editor(0)));
+}
+
+// The periodic re-scan repairs what no event announces: an editor moved to another parent is
+// served there, the new parent getting the tool and the stamp.
+WINDOWS_TEST(AnEditorMovedToAnotherParentIsServedThere) {
+    std::string folder = MakeTestFolder("reparent");
+    IdeStandIn ide;
+    kavrel::host::EditorControl& editor = ide.OpenTab();
+    SetToolEnvironment(ide.MainWindow(), folder);
+    ChildProcess tool(Quoted(ToolPath()));
+    CHECK(PumpUntil([&] { return ServedAndStyled(editor); }, 10000));
+
+    HWND moved = CreateWindowExA(0, "KavrelIdePanel", "", WS_CHILD, 0, 0, 880, 660,
+                                 ide.MainWindow(), nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND panel = SetParent(editor.Window(), moved);
+    CHECK(PumpUntil([&] { return ServedAndStyled(editor); }, 5000));
+    CHECK(GetPropA(moved, "KAVREL_Tool") == GetPropA(panel, "KAVREL_Tool"));
+    CHECK(TypingIsFormatted(editor));
+    SetParent(editor.Window(), panel);
+    DestroyWindow(moved);
+    StopTool(tool, folder);
+}
+
+// The IDE stand-in runs in a process of its own here, so that it can end while the tool runs.
+WINDOWS_TEST(TheToolEndsWithTheIde) {
+    std::string folder = MakeTestFolder("lifecycle");
+    std::string pidFile = folder + "\\tool-pid.txt";
+    ChildProcess ide(Quoted(ThisProgramFolder() + "\\kavrel-ide-standin.exe") + " " +
+                     Quoted(folder) + " " + Quoted(pidFile));
+    std::optional<DWORD> ideExit = ide.WaitForExit(20000);
+    CHECK(ideExit.has_value() && *ideExit == 0);
+    DWORD toolId = static_cast<DWORD>(std::strtoul(ReadText(pidFile).c_str(), nullptr, 10));
+    CHECK(toolId != 0);
+    HANDLE toolProcess = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, toolId);
+    if (toolProcess != nullptr) {
+        bool ended = WaitForSingleObject(toolProcess, 5000) == WAIT_OBJECT_0;
+        CHECK(ended);
+        if (!ended) TerminateProcess(toolProcess, 99); // or the run would wait for it for ever
+        CloseHandle(toolProcess);
+    }
+    CHECK(Contains(ReadText(folder + "\\kavrel-tool.log"), "ended; kavrel-tool ends"));
+    // The mapping went with the tool.
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, "KAVREL_SharedConfig");
+    CHECK(mapping == nullptr);
+    if (mapping != nullptr) CloseHandle(mapping);
+}
+
+// Every way the tool refuses ends it with a message in the log, never a crash or a hang.
+WINDOWS_TEST(RefusalsAreReportedNotCrashes) {
+    IdeStandIn ide;
+    ide.OpenTab();
+    struct Case {
+        const char* name;
+        const char* dll; // copied beside the tool: "" none, else a path below this folder
+        bool fromIde;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"missing-dll", "", true, "kavrel.dll is missing"},
+        {"foreign-dll", "inert\\kavrel.dll", true, "is not kavrel's DLL"},
+        {"by-hand", "kavrel.dll", false, "is started by the PureBasic IDE, not by hand"},
+    };
+    for (const Case& c : cases) {
+        std::string folder = MakeTestFolder(c.name);
+        std::string tool = folder + "\\kavrel-tool.exe";
+        CopyFileA(ToolPath().c_str(), tool.c_str(), FALSE);
+        if (*c.dll != '\0')
+            CopyFileA((ThisProgramFolder() + "\\" + c.dll).c_str(),
+                      (folder + "\\kavrel.dll").c_str(), FALSE);
+        SetToolEnvironment(ide.MainWindow(), folder);
+        if (!c.fromIde) {
+            SetEnvironmentVariableA("PB_TOOL_MainWindow", nullptr);
+            SetEnvironmentVariableA("PB_TOOL_Preferences", nullptr);
+            SetEnvironmentVariableA("TEMP", folder.c_str()); // where its log goes then
+            SetEnvironmentVariableA("TMP", folder.c_str());
+            SetEnvironmentVariableA("APPDATA", folder.c_str());
+        }
+        ChildProcess run(Quoted(tool));
+        std::optional<DWORD> code = run.WaitForExit(10000);
+        if (!code || *code != 1)
+            ReportFailure(__FILE__, __LINE__, std::string(c.name) + ": no refusal (exit 1)");
+        std::string log = ReadText(folder + "\\kavrel-tool.log") +
+                          ReadText(folder + "\\PureBasic\\kavrel-tool.log");
+        if (!Contains(log, c.logged))
+            ReportFailure(__FILE__, __LINE__,
+                          std::string(c.name) + ": the log lacks \"" + c.logged + "\": " + log);
+        CHECK(GetPropA(ide.Editor(0).Window(), "KAVREL_Scintilla") == nullptr);
+    }
+}

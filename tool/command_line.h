@@ -1,0 +1,28 @@
+// kavrel-tool's command line. The IDE starts it with no arguments; the options are for the user
+// (or a second IDE tool entry) to open the settings, ask what it serves, or end it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kavrel::tool {
+
+enum class Command {
+    Serve,    // started by the IDE on Editor startup: serve its editors until it ends
+    Settings, // open the settings file, writing it with the defaults first if there is none
+    Stop,     // end the running instances (the one of this IDE when started by an IDE)
+    Status,   // print what the running instances serve
+    Help,
+};
+
+struct CommandLine {
+    Command command = Command::Serve;
+    std::string error; // not empty: the arguments were not understood; the text says why
+};
+
+// args: the arguments after the program name.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+std::string UsageText();
+
+} // namespace kavrel::tool

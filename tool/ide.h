@@ -1,0 +1,41 @@
+// The IDE as the tool sees it from its own process: the main window the IDE handed over, the
+// process and user-interface thread behind it, its editors, and the files beside it.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kavrel::tool {
+
+struct Ide {
+    HWND mainWindow = nullptr;
+    DWORD processId = 0;
+    DWORD threadId = 0; // the user-interface thread: the one that owns the main window
+};
+
+// The IDE that started this process, from PB_TOOL_MainWindow; nothing, with why in `why`, when
+// the variable is missing or names no window of another process.
+std::optional<Ide> IdeFromEnvironment(std::string& why);
+
+// The folder of the IDE's preferences file (PB_TOOL_Preferences), or when the IDE did not say,
+// its default one, %APPDATA%\PureBasic.
+std::string PreferencesFolder();
+std::string ProgramFolder(); // this program's own folder
+
+// Every Scintilla window of the IDE's user-interface thread, top-level or child at any depth.
+std::vector<HWND> EditorsOf(const Ide& ide);
+bool IsEditorOf(HWND window, const Ide& ide);
+
+// False when the file cannot be opened or read; a file larger than limit gives more than limit
+// bytes, not all of it.
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::size_t limit);
+bool WriteWholeFile(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+
+// Whether the module at `path` is loaded in process `processId`.
+bool ModuleLoadedIn(DWORD processId, const std::string& path);
+
+} // namespace kavrel::tool

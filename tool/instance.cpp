@@ -1,0 +1,537 @@
+#include "instance.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+
+#include "ide.h"
+#include "messages.h"
+#include "pe_image.h"
+#include "settings.h"
+
+namespace kavrel::tool {
+
+namespace {
+
+// The library's side of the contract.
+constexpr char ServedMarkProperty[] = "KAVREL_Scintilla";
+constexpr char ToolProperty[] = "KAVREL_Tool";
+constexpr char StampProperty[] = "KAVREL_SharedConfig_Date";
+constexpr char MappingName[] = "KAVREL_SharedConfig";
+constexpr DWORD RecordSize = 31;
+
+// Ours: which IDE process an instance window serves, and the messages between instances.
+constexpr char InstanceIdeProperty[] = "KavrelToolIde";
+constexpr ULONG_PTR StatusReplyTag = 0x4B415652; // "KAVR"
+
+// How often the editors are looked for again, in case an event was missed or an editor moved to
+// another parent, and the settings file is compared with what was published.
+// KAVREL_TOOL_RESCAN_MS overrides it, so that a test can leave new editors to the events alone.
+constexpr DWORD DefaultRescanMilliseconds = 1000;
+constexpr DWORD SettingsCheckMilliseconds = 1000;
+
+DWORD RescanMilliseconds() {
+    static DWORD interval = [] {
+        char value[16] = {};
+        DWORD length = GetEnvironmentVariableA("KAVREL_TOOL_RESCAN_MS", value, sizeof value);
+        unsigned long parsed =
+            length > 0 && length < sizeof value ? std::strtoul(value, nullptr, 10) : 0;
+        return parsed >= 10 ? static_cast<DWORD>(parsed) : DefaultRescanMilliseconds;
+    }();
+    return interval;
+}
+constexpr std::size_t SettingsFileLimit = 64 * 1024;
+constexpr std::size_t DllFileLimit = 64 * 1024 * 1024;
+
+UINT StopMessage() {
+    static UINT message = RegisterWindowMessageA("KavrelTool.Stop");
+    return message;
+}
+UINT StatusMessage() {
+    static UINT message = RegisterWindowMessageA("KavrelTool.Status");
+    return message;
+}
+
+HANDLE AsHandle(std::int64_t value) {
+    return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(value));
+}
+std::int64_t AsNumber(HANDLE value) {
+    return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(value));
+}
+std::string HandleText(const void* handle) {
+    return std::to_string(reinterpret_cast<std::uintptr_t>(handle));
+}
+
+std::int64_t Now() {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    return static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime);
+}
+
+void WriteField(unsigned char* record, int offset, std::int64_t value) {
+    auto bits = static_cast<std::uint64_t>(value);
+    for (int i = 0; i < 8; ++i, bits >>= 8) record[offset + i] = static_cast<unsigned char>(bits);
+}
+
+std::string ErrorText(DWORD error) {
+    return "error " + std::to_string(error);
+}
+
+class Instance {
+public:
+    Instance(const Ide& ide, HANDLE process, std::string dllPath, std::string settingsPath)
+        : ide_(ide), process_(process), dllPath_(std::move(dllPath)),
+          settingsPath_(std::move(settingsPath)) {}
+    ~Instance() { Shutdown(); }
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    bool Start();
+    void Run();
+
+private:
+    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
+                                            LPARAM lParam);
+    static void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object,
+                                    LONG child, DWORD, DWORD);
+
+    void Shutdown();
+    void Rescan();
+    void ServeEditor(HWND editor);
+    void CheckSettings();
+    void Publish(std::int64_t atLeast);
+    std::string Status() const;
+    void ReplyStatus(HWND requester) const;
+
+    static Instance* current_; // for the WinEvent callback, which carries no context
+
+    Ide ide_;
+    HANDLE process_;
+    std::string dllPath_;
+    std::string settingsPath_;
+    HWND window_ = nullptr;
+    HANDLE mapping_ = nullptr;
+    unsigned char* view_ = nullptr;
+    HMODULE dll_ = nullptr;
+    HHOOK hook_ = nullptr;
+    HWINEVENTHOOK createEvents_ = nullptr;
+    HWINEVENTHOOK parentEvents_ = nullptr;
+    HANDLE settingsChanges_ = nullptr;
+    bool running_ = true;
+
+    Settings settings_;
+    std::string settingsText_; // the file as last read; a different text is read again
+    std::int64_t stamp_ = 0;
+    std::set<HWND> editors_;
+    std::set<HWND> parents_;
+};
+
+Instance* Instance::current_ = nullptr;
+
+bool Instance::Start() {
+    current_ = this;
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = WindowProcedure;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = InstanceWindowClass;
+    RegisterClassA(&windowClass);
+    // Message-only: the library only ever posts to it, and it must not appear anywhere.
+    window_ = CreateWindowExA(0, InstanceWindowClass, "kavrel-tool", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                              nullptr, windowClass.hInstance, nullptr);
+    if (window_ == nullptr) {
+        Tell("kavrel-tool could not create its window (" + ErrorText(GetLastError()) + ").");
+        return false;
+    }
+    SetPropA(window_, InstanceIdeProperty, AsHandle(ide_.processId));
+
+    // The settings: written with the defaults on first start, then read.
+    if (!FileExists(settingsPath_)) {
+        if (WriteWholeFile(settingsPath_, SettingsFileText(Settings{})))
+            Log("wrote the default settings to " + settingsPath_);
+        else
+            Log("could not write the default settings to " + settingsPath_ + " (" +
+                ErrorText(GetLastError()) + "); the defaults are used");
+    }
+    mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, RecordSize,
+                                  MappingName);
+    if (mapping_ != nullptr && GetLastError() == ERROR_ALREADY_EXISTS)
+        Log("the settings mapping already exists (a kavrel-tool serves another IDE); both "
+            "publish the same settings file's values");
+    if (mapping_ != nullptr)
+        view_ = static_cast<unsigned char*>(
+            MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, RecordSize));
+    if (view_ == nullptr)
+        Log("could not create the settings mapping (" + ErrorText(GetLastError()) +
+            "); the editors get black highlights and no separator width");
+    CheckSettings();
+    if (stamp_ == 0) Publish(0); // no readable file: the defaults
+    std::string folder = settingsPath_.substr(0, settingsPath_.find_last_of("\\/"));
+    settingsChanges_ = FindFirstChangeNotificationA(
+        folder.c_str(), FALSE,
+        FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE);
+    if (settingsChanges_ == INVALID_HANDLE_VALUE) settingsChanges_ = nullptr;
+
+    // Mark and announce first, then hook: the library's first call then finds everything set.
+    Rescan();
+    dll_ = LoadLibraryA(dllPath_.c_str());
+    auto procedure =
+        dll_ != nullptr
+            ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(dll_, "WndProc")))
+            : nullptr;
+    if (procedure == nullptr) {
+        Tell("kavrel-tool could not load " + dllPath_ + " (" + ErrorText(GetLastError()) +
+             "). The IDE runs without kavrel.");
+        return false;
+    }
+    hook_ = SetWindowsHookExA(WH_CALLWNDPROCRET, procedure, dll_, ide_.threadId);
+    if (hook_ == nullptr) {
+        Tell("kavrel-tool could not hook kavrel.dll into the IDE (" + ErrorText(GetLastError()) +
+             "). The IDE runs without kavrel.");
+        return false;
+    }
+    // The system hands a new hook to a thread when the thread next fetches a message.
+    PostMessageA(ide_.mainWindow, WM_NULL, 0, 0);
+
+    // New source tabs: window creation and re-parenting in the IDE's process. Out of context, so
+    // the events come to this thread through its message queue. Not per thread: some systems
+    // refuse a thread filter for out-of-context events. No WINEVENT_SKIPOWNPROCESS either: with
+    // a process filter it is not needed, and Wine then delivers nothing.
+    constexpr DWORD flags = WINEVENT_OUTOFCONTEXT;
+    createEvents_ = SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_CREATE, nullptr, OnWinEvent,
+                                    ide_.processId, 0, flags);
+    parentEvents_ = SetWinEventHook(EVENT_OBJECT_PARENTCHANGE, EVENT_OBJECT_PARENTCHANGE, nullptr,
+                                    OnWinEvent, ide_.processId, 0, flags);
+    if (createEvents_ == nullptr)
+        Log("no window events from the IDE (" + ErrorText(GetLastError()) +
+            "); new editors are found by the re-scan every second");
+    Log("serving the IDE process " + std::to_string(ide_.processId) + " (thread " +
+        std::to_string(ide_.threadId) + "), " + std::to_string(editors_.size()) +
+        " editors, with " + dllPath_);
+    return true;
+}
+
+void Instance::Run() {
+    ULONGLONG lastScan = GetTickCount64(), lastSettingsCheck = lastScan;
+    while (running_) {
+        HANDLE handles[2] = {process_, settingsChanges_};
+        DWORD count = settingsChanges_ != nullptr ? 2 : 1;
+        DWORD woken = MsgWaitForMultipleObjects(count, handles, FALSE, SettingsCheckMilliseconds,
+                                                QS_ALLINPUT);
+        if (woken == WAIT_OBJECT_0) {
+            Log("the IDE process " + std::to_string(ide_.processId) + " ended; kavrel-tool ends");
+            break;
+        }
+        if (count == 2 && woken == WAIT_OBJECT_0 + 1) {
+            FindNextChangeNotification(settingsChanges_);
+            CheckSettings();
+        }
+        MSG message;
+        while (running_ && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        if (woken == WAIT_FAILED) Sleep(SettingsCheckMilliseconds); // never spin
+        ULONGLONG now = GetTickCount64();
+        if (now - lastScan >= RescanMilliseconds()) {
+            lastScan = now;
+            Rescan();
+        }
+        // Change notifications can be lost (network folders, some editors' ways of saving).
+        if (now - lastSettingsCheck >= SettingsCheckMilliseconds) {
+            lastSettingsCheck = now;
+            CheckSettings();
+        }
+    }
+}
+
+void Instance::Shutdown() {
+    // Unhook first: from then on the IDE calls nothing of the DLL, and the system unloads it.
+    if (createEvents_ != nullptr) UnhookWinEvent(createEvents_);
+    if (parentEvents_ != nullptr) UnhookWinEvent(parentEvents_);
+    createEvents_ = parentEvents_ = nullptr;
+    if (hook_ != nullptr) UnhookWindowsHookEx(hook_);
+    hook_ = nullptr;
+    // Stopped while the IDE goes on: take the marks and this window off its windows, so that
+    // nothing of this run stays behind. The stamps stay: a later run's are newer anyway.
+    if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+        for (HWND editor : editors_) RemovePropA(editor, ServedMarkProperty);
+        for (HWND parent : parents_)
+            if (GetPropA(parent, ToolProperty) == window_) RemovePropA(parent, ToolProperty);
+    }
+    if (dll_ != nullptr) FreeLibrary(dll_);
+    dll_ = nullptr;
+    if (view_ != nullptr) UnmapViewOfFile(view_);
+    view_ = nullptr;
+    if (mapping_ != nullptr) CloseHandle(mapping_);
+    mapping_ = nullptr;
+    if (settingsChanges_ != nullptr) FindCloseChangeNotification(settingsChanges_);
+    settingsChanges_ = nullptr;
+    if (window_ != nullptr) DestroyWindow(window_);
+    window_ = nullptr;
+    current_ = nullptr;
+}
+
+LRESULT CALLBACK Instance::WindowProcedure(HWND window, UINT message, WPARAM wParam,
+                                           LPARAM lParam) {
+    Instance* self = current_;
+    if (self != nullptr && window == self->window_) {
+        if (message == WM_CLOSE) {
+            // A served parent window is gone (one closed source tab, or the IDE closing): look
+            // again; the IDE's end is seen by its process handle.
+            Log("a served window was destroyed; looking for the editors again");
+            self->Rescan();
+            return 0;
+        }
+        if (message == StopMessage()) {
+            Log("asked to stop; the IDE goes on without kavrel");
+            self->running_ = false;
+            return 0;
+        }
+        if (message == StatusMessage()) {
+            self->ReplyStatus(reinterpret_cast<HWND>(wParam));
+            return 1;
+        }
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void CALLBACK Instance::OnWinEvent(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child,
+                                   DWORD, DWORD) {
+    Instance* self = current_;
+    if (self == nullptr || window == nullptr || object != OBJID_WINDOW || child != CHILDID_SELF)
+        return;
+    if (!IsEditorOf(window, self->ide_)) return;
+    if (self->editors_.count(window) == 0) Log("a new editor: serving it");
+    self->ServeEditor(window);
+}
+
+void Instance::Rescan() {
+    std::vector<HWND> found = EditorsOf(ide_);
+    std::set<HWND> before = editors_;
+    editors_.clear();
+    parents_.clear();
+    for (HWND editor : found) ServeEditor(editor);
+    if (editors_ != before)
+        Log("serving " + std::to_string(editors_.size()) + " editors under " +
+            std::to_string(parents_.size()) + " parent windows");
+}
+
+void Instance::ServeEditor(HWND editor) {
+    if (GetPropA(editor, ServedMarkProperty) == nullptr)
+        SetPropA(editor, ServedMarkProperty, AsHandle(1));
+    // The editor notifies this window; it is the one the library reads the properties of.
+    HWND parent = GetParent(editor);
+    editors_.insert(editor);
+    if (parent == nullptr) return;
+    parents_.insert(parent);
+    if (GetPropA(parent, ToolProperty) != window_) SetPropA(parent, ToolProperty, window_);
+    std::int64_t parentStamp = AsNumber(GetPropA(parent, StampProperty));
+    if (parentStamp > stamp_)
+        Publish(parentStamp + 1); // an earlier tool's stamp: ours must be newer to count
+    else if (parentStamp != stamp_)
+        SetPropA(parent, StampProperty, AsHandle(stamp_));
+}
+
+void Instance::CheckSettings() {
+    // A file that is gone or cannot be read now (an editor may hold it while it saves) changes
+    // nothing: the settings in force stay, and the next check reads it again.
+    std::string text;
+    if (!ReadWholeFile(settingsPath_, text, SettingsFileLimit)) return;
+    if (text == settingsText_ && stamp_ != 0) return;
+    settingsText_ = text;
+    ParsedSettings parsed = text.size() > SettingsFileLimit
+                                ? ParsedSettings{Settings{}, {{1, "the file is too large"}}}
+                                : ParseSettings(text);
+    if (!parsed.problems.empty())
+        TellInBackground(DescribeProblems(settingsPath_, parsed.problems));
+    if (parsed.settings == settings_ && stamp_ != 0) return;
+    settings_ = parsed.settings;
+    Publish(0);
+}
+
+void Instance::Publish(std::int64_t atLeast) {
+    stamp_ = std::max({Now(), stamp_ + 1, atLeast});
+    if (view_ != nullptr) {
+        unsigned char record[RecordSize] = {};
+        WriteField(record, 0, stamp_);
+        WriteField(record, 15, settings_.separatorWidth);
+        WriteField(record, 23, settings_.highlightColour);
+        // The stamp goes in last: a library that copies the record meanwhile (an editor under
+        // a parent with the old stamp may) gets the old stamp with it, and so reads again when
+        // it sees the new one, rather than keeping new-stamped old values.
+        std::copy(record + 8, record + RecordSize, view_ + 8);
+        std::atomic_thread_fence(std::memory_order_release);
+        std::copy(record, record + 8, view_);
+    }
+    // The record first, then the stamps: a library that sees a new stamp finds the new record.
+    for (HWND parent : parents_) SetPropA(parent, StampProperty, AsHandle(stamp_));
+    Log("published SeparatorWidth = " + std::to_string(settings_.separatorWidth) +
+        ", HighlightColour = " + FormatColour(settings_.highlightColour) + " (stamp " +
+        std::to_string(stamp_) + ") to " + std::to_string(parents_.size()) + " parent windows");
+}
+
+std::string Instance::Status() const {
+    std::string status = "kavrel-tool process " + std::to_string(GetCurrentProcessId()) +
+                         " serves the IDE process " + std::to_string(ide_.processId) +
+                         " (main window " + HandleText(ide_.mainWindow) + ", thread " +
+                         std::to_string(ide_.threadId) + ")\r\n";
+    status += "editors: " + std::to_string(editors_.size()) + " under " +
+              std::to_string(parents_.size()) + " parent windows\r\n";
+    status += "settings: " + settingsPath_ +
+              ": SeparatorWidth = " + std::to_string(settings_.separatorWidth) +
+              ", HighlightColour = " + FormatColour(settings_.highlightColour) + "\r\n";
+    status += "stamp: " + std::to_string(stamp_) + "\r\n";
+    status += "hook: " + std::string(hook_ != nullptr ? "installed" : "none") + "\r\n";
+    status += "kavrel.dll: " + dllPath_ +
+              ", loaded in the IDE: " + (ModuleLoadedIn(ide_.processId, dllPath_) ? "yes" : "no") +
+              "\r\n";
+    return status;
+}
+
+void Instance::ReplyStatus(HWND requester) const {
+    std::string status = Status();
+    COPYDATASTRUCT data{StatusReplyTag, static_cast<DWORD>(status.size()), status.data()};
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(requester, WM_COPYDATA, reinterpret_cast<WPARAM>(window_),
+                        reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 2000, &result);
+}
+
+std::string Quote(const std::string& path) {
+    return "\"" + path + "\"";
+}
+
+// Why the tool will not serve the IDE, or empty.
+std::string CheckDll(const std::string& dllPath) {
+    if (!FileExists(dllPath))
+        return "kavrel.dll is missing: it must be in the same folder as kavrel-tool.exe (" +
+               Quote(dllPath) + "). Unzip the whole kavrel package into one folder.";
+    std::string bytes;
+    if (!ReadWholeFile(dllPath, bytes, DllFileLimit) || bytes.size() > DllFileLimit)
+        return "kavrel-tool cannot read " + Quote(dllPath) + " (" + ErrorText(GetLastError()) +
+               ").";
+    std::string why = WhyNotKavrel(ReadDllFacts(bytes));
+    if (!why.empty())
+        return Quote(dllPath) + " is not kavrel's DLL: " + why +
+               ". Put the kavrel.dll of the same package beside kavrel-tool.exe.";
+    return std::string();
+}
+
+} // namespace
+
+int Serve() {
+    std::string why;
+    std::optional<Ide> ide = IdeFromEnvironment(why);
+    if (!ide) {
+        Tell("kavrel-tool is started by the PureBasic IDE, not by hand (" + why +
+             ").\n\nRegister it once in the IDE: Tools > Configure Tools > New, with this "
+             "program as the command line, no arguments, the event \"Editor Startup\", and "
+             "\"Wait until tool quits\" off. The IDE then starts it by itself.\n\n"
+             "kavrel-tool --settings opens the settings; --status and --stop act on a running "
+             "one.");
+        return 1;
+    }
+    // One instance per IDE process: a second start (the tool registered twice, or started by
+    // hand with the IDE's variables) would hook the library in twice.
+    std::string mutexName = "Local\\kavrel-tool-ide-" + std::to_string(ide->processId);
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, mutexName.c_str());
+    if (mutex == nullptr || GetLastError() == ERROR_ALREADY_EXISTS) {
+        Log("kavrel-tool already serves the IDE process " + std::to_string(ide->processId) +
+            "; this second start ends");
+        if (mutex != nullptr) CloseHandle(mutex);
+        return 0;
+    }
+    HANDLE process =
+        OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ide->processId);
+    if (process == nullptr) {
+        Tell("kavrel-tool cannot watch the IDE process " + std::to_string(ide->processId) + " (" +
+             ErrorText(GetLastError()) + "). The IDE runs without kavrel.");
+        CloseHandle(mutex);
+        return 1;
+    }
+    BOOL wow64 = FALSE;
+    if (IsWow64Process(process, &wow64) && wow64) {
+        Tell("This PureBasic IDE is a 32-bit program; kavrel works only in the 64-bit (x64) "
+             "PureBasic. The IDE runs without kavrel.");
+        CloseHandle(process);
+        CloseHandle(mutex);
+        return 1;
+    }
+    std::string dllPath = ProgramFolder() + "\\kavrel.dll";
+    if (std::string problem = CheckDll(dllPath); !problem.empty()) {
+        Tell(problem + " The IDE runs without kavrel.");
+        CloseHandle(process);
+        CloseHandle(mutex);
+        return 1;
+    }
+
+    int code = 0;
+    {
+        Instance instance(*ide, process, dllPath, PreferencesFolder() + "\\" + SettingsFileName);
+        if (instance.Start())
+            instance.Run();
+        else
+            code = 1;
+    }
+    CloseHandle(process);
+    CloseHandle(mutex);
+    return code;
+}
+
+std::vector<HWND> RunningInstances(DWORD ideProcessId) {
+    std::vector<HWND> found;
+    for (HWND window = FindWindowExA(HWND_MESSAGE, nullptr, InstanceWindowClass, nullptr);
+         window != nullptr;
+         window = FindWindowExA(HWND_MESSAGE, window, InstanceWindowClass, nullptr)) {
+        DWORD ide = static_cast<DWORD>(AsNumber(GetPropA(window, InstanceIdeProperty)));
+        if (ideProcessId == 0 || ide == ideProcessId) found.push_back(window);
+    }
+    return found;
+}
+
+namespace {
+
+std::string statusReply;
+
+LRESULT CALLBACK StatusReceiver(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COPYDATA) {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (data != nullptr && data->dwData == StatusReplyTag && data->lpData != nullptr)
+            statusReply.assign(static_cast<const char*>(data->lpData), data->cbData);
+        return TRUE;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+} // namespace
+
+std::string QueryStatus(HWND instance) {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = StatusReceiver;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "KavrelToolStatusReceiver";
+    RegisterClassA(&windowClass);
+    HWND receiver = CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                    nullptr, windowClass.hInstance, nullptr);
+    if (receiver == nullptr) return std::string();
+    statusReply.clear();
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(instance, StatusMessage(), reinterpret_cast<WPARAM>(receiver), 0,
+                        SMTO_ABORTIFHUNG, 5000, &result);
+    DestroyWindow(receiver);
+    return statusReply;
+}
+
+bool StopInstance(HWND instance, DWORD waitMilliseconds) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(instance, &processId);
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    PostMessageA(instance, StopMessage(), 0, 0);
+    if (process == nullptr) return true;
+    bool ended = WaitForSingleObject(process, waitMilliseconds) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+}
+
+} // namespace kavrel::tool

@@ -1,0 +1,25 @@
+// Where kavrel-tool tells things: every message goes to its log file, and those the user must act
+// on also to a message box, unless KAVREL_TOOL_NO_MESSAGE_BOX is set (tests, unattended runs),
+// so that nothing fails silently and nothing blocks a run with no one to press OK.
+#pragma once
+
+#include <string>
+
+namespace kavrel::tool {
+
+// The log goes to FOLDER\kavrel-tool.log from now on (before: the temporary folder).
+void SetLogFolder(const std::string& folder);
+std::string LogPath();
+
+void Log(const std::string& text);
+
+// Logs, then shows a message box and waits for it to be closed.
+void Tell(const std::string& text, bool isError = true);
+// Logs, then shows the box from a thread of its own, so the caller goes on serving meanwhile.
+void TellInBackground(const std::string& text);
+
+// Text the user asked for (--status, --help): to standard output when there is one (a console,
+// a redirection), otherwise to a message box.
+void Print(const std::string& text);
+
+} // namespace kavrel::tool
