@@ -1,7 +1,8 @@
-// Editing sessions through the real hook entry: a document of any bytes and a run of user actions.
-// After every action: the work it took stays bounded, a reformat changed nothing but blanks (apart
-// from the comment texts Enter may insert), and one undo brings back the text the reformat saw (or,
-// after Enter over a selection, the text before the key).
+// Editing sessions through the real hook entry: a document of any bytes (or one grown long from a
+// short description) and a run of user actions. After every action: the work it took stays
+// bounded (messages, and processor time per byte of text), a reformat changed nothing but blanks
+// (apart from the comment texts Enter may insert), and one undo brings back the text the reformat
+// saw (or, after Enter over a selection, the text before the key).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -10,7 +11,9 @@
 #include <optional>
 #include <string>
 
+#include "cpu_time_bound.h"
 #include "editor/scintilla.h"
+#include "grown_document.h"
 #include "session/session.h"
 
 using kavrel::host::Session;
@@ -85,6 +88,19 @@ void TypeWord(Session& session, FuzzedDataProvider& data) {
     for (char c : word) session.Control().TypeCharacter(std::string(1, c));
 }
 
+// Half the time the text as it is in the input, half the time grown from a short description:
+// long lines, runs of blanks, thousands of lines, any line ends.
+std::string SomeText(FuzzedDataProvider& data, std::size_t plainLength, std::size_t grownLimit) {
+    if (!data.ConsumeBool()) return data.ConsumeRandomLengthString(plainLength);
+    const std::string description = data.ConsumeRandomLengthString(160);
+    FuzzedDataProvider grow(reinterpret_cast<const std::uint8_t*>(description.data()),
+                            description.size());
+    return kavrel::fuzzing::GrowDocument(grow, grownLimit);
+}
+
+// An action may reformat all the text it touches; some 15 us per byte in this build.
+constexpr kavrel::fuzzing::TimeBound kActionBound{0.1, 40e-6};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -96,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     settings.hostIndent = data.ConsumeBool();
     settings.viewLines = data.ConsumeIntegralInRange<int>(1, 12);
     if (data.ConsumeBool()) settings.separatorWidth = data.ConsumeIntegral<std::int64_t>() % 5000;
-    const std::string document = data.ConsumeRandomLengthString(2000);
+    const std::string document = SomeText(data, 2000, 1 << 15);
 
     Session session(settings, document);
     session.Start(0, 0);
@@ -112,6 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         const std::string beforeAction = selected ? model.Text() : std::string();
         watch.messages = 0;
         watch.beforeReformat.reset();
+        const std::size_t lengthBefore = static_cast<std::size_t>(model.Length());
+        const kavrel::fuzzing::TimedWork timed;
         const int action = data.ConsumeIntegralInRange<int>(0, 16);
         bool mayReformat = true;
         bool enter = false;
@@ -129,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                 model.PressEnter();
                 enter = true;
                 break;
-            case 4: session.Paste(data.ConsumeRandomLengthString(300)); break;
+            case 4: session.Paste(SomeText(data, 300, 1 << 14)); break;
             case 5: TypeWord(session, data); break;
             default: mayReformat = false; break;
         }
@@ -176,6 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         // Every message an action costs is a bounded multiple of the text it can touch.
         const std::uint64_t bound = 256 * (static_cast<std::uint64_t>(model.Length()) + 64);
         if (watch.messages > bound) Fail("an action took unbounded work", "", model.Text());
+        timed.Check(kActionBound, lengthBefore + static_cast<std::size_t>(model.Length()),
+                    "an action");
 
         if (!mayReformat || !watch.beforeReformat) continue;
         const std::string before = *watch.beforeReformat;

@@ -1,13 +1,36 @@
-// The batch formatter on any bytes: what it writes keeps every non-blank byte of the file, in
-// order.
+// The batch formatter on any bytes, as its own bytes or grown into a long document: what it
+// writes keeps every non-blank byte of the file in order (line ends as the option asks), a
+// refusal prints the input untouched, a second pass changes nothing, and the time it takes stays
+// within a bound per byte.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
+#include "cpu_time_bound.h"
+#include "format/batch_run.h"
 #include "format/format_source.h"
+#include "grown_document.h"
+
+using kavrel::formatter::EolChoice;
+using kavrel::formatter::FormatOptions;
+using kavrel::formatter::FormatSource;
 
 namespace {
+
+// Formatting costs some 15 us per byte in this build (coverage and sanitizers); a rule that is
+// quadratic in a run of blanks exceeds the bound from about ten thousand blanks on.
+constexpr kavrel::fuzzing::TimeBound kFormatBound{0.25, 40e-6};
+
+[[noreturn]] void Fail(const char* what, const std::string& in, const std::string& out) {
+    std::fprintf(stderr, "%s\n--- in (%zu bytes)\n%s\n--- out (%zu bytes)\n%s\n", what, in.size(),
+                 in.c_str(), out.size(), out.c_str());
+    std::abort();
+}
 
 std::string NonBlanks(const std::string& text) {
     std::string kept;
@@ -16,20 +39,95 @@ std::string NonBlanks(const std::string& text) {
     return kept;
 }
 
+// Every line end as one LF.
+std::string PlainLineEnds(const std::string& text) {
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            plain += text[i];
+        } else {
+            plain += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        }
+    }
+    return plain;
+}
+
+bool AllLineEndsAre(const std::string& text, EolChoice eol) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool cr = text[i] == '\r', lf = text[i] == '\n';
+        if (eol == EolChoice::Lf && cr) return false;
+        if (eol == EolChoice::CrLf && cr && (i + 1 == text.size() || text[i + 1] != '\n'))
+            return false;
+        if (eol == EolChoice::CrLf && lf && (i == 0 || text[i - 1] != '\r')) return false;
+    }
+    return true;
+}
+
+// Every line is indented at least as far as the first, the paste's reference: a first line of
+// thousands of tabs makes each line that long, which is right but no test of anything here.
+bool OutputWouldBeHuge(const std::string& input) {
+    std::size_t indent = 0;
+    while (indent < input.size() && (input[indent] == ' ' || input[indent] == '\t')) ++indent;
+    const auto lines = static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n') +
+                                                std::count(input.begin(), input.end(), '\r'));
+    return indent * 8 * (lines + 1) > (std::size_t{1} << 24);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    kavrel::formatter::FormatOptions options;
+    // The first byte chooses the options: tab width (bits 0-2), line ends (3-4), whether the rest
+    // is the file itself or a description to grow it from (5), tabs (7).
+    FormatOptions options;
     options.tabWidth = 1 + data[0] % 8;
     options.useTabs = (data[0] & 0x80) != 0;
-    const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
-
-    const auto outcome = kavrel::formatter::FormatSource(input, options);
-    if (outcome.ok && NonBlanks(outcome.text) != NonBlanks(input)) {
-        std::fprintf(stderr, "formatter changed more than blanks\n--- in\n%s\n--- out\n%s\n",
-                     input.c_str(), outcome.text.c_str());
-        std::abort();
+    const int eol = (data[0] >> 3) & 3;
+    options.eol = eol == 1 ? EolChoice::Lf : eol == 2 ? EolChoice::CrLf : EolChoice::Keep;
+    std::string input;
+    if ((data[0] & 0x20) != 0) {
+        FuzzedDataProvider description(data + 1, size - 1);
+        input = kavrel::fuzzing::GrowDocument(description, 1 << 16);
+    } else {
+        input.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
     }
+
+    if (OutputWouldBeHuge(input)) return 0;
+
+    const kavrel::fuzzing::TimedWork timed;
+    const auto outcome = FormatSource(input, options);
+    timed.Check(kFormatBound, input.size() + outcome.text.size(), "formatting");
+
+    if (!outcome.ok) {
+        if (outcome.error.empty() || !outcome.text.empty())
+            Fail("a refusal gave no reason or some text", input, outcome.text);
+    } else {
+        const bool keep = options.eol == EolChoice::Keep;
+        if (NonBlanks(keep ? outcome.text : PlainLineEnds(outcome.text)) !=
+            NonBlanks(keep ? input : PlainLineEnds(input)))
+            Fail("formatter changed more than blanks", input, outcome.text);
+        if (!keep && !AllLineEndsAre(outcome.text, options.eol))
+            Fail("a line end is not the one asked for", input, outcome.text);
+        const kavrel::fuzzing::TimedWork timedAgain;
+        const auto again = FormatSource(outcome.text, options);
+        timedAgain.Check(kFormatBound, 2 * outcome.text.size(), "formatting the formatted text");
+        if (!again.ok || again.text != outcome.text)
+            Fail("a second pass changed the formatted text", outcome.text, again.text);
+    }
+
+    // Through the command-line layer, printed: a refusal passes the input through untouched.
+    kavrel::formatter::RunOptions run;
+    run.format = options;
+    run.jobs = 1;
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const kavrel::fuzzing::TimedWork timedRun;
+    const int exitCode = kavrel::formatter::RunBatch({}, run, {in, out, err});
+    timedRun.Check(kFormatBound, input.size() + out.str().size(), "the command-line run");
+    const std::string& expected = outcome.ok ? outcome.text : input;
+    if (exitCode != (outcome.ok ? 0 : 2) || out.str() != expected)
+        Fail("the printed output is not the formatted text or, refused, the input", expected,
+             out.str());
     return 0;
 }

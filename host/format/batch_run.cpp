@@ -1,10 +1,14 @@
 #include "format/batch_run.h"
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
-#include <iterator>
+#include <new>
 #include <optional>
 #include <ostream>
+#include <set>
+#include <string_view>
 
 #include "format/editorconfig.h"
 #include "format/source_files.h"
@@ -47,42 +51,46 @@ bool PrintsFormattedText(const RunOptions& options) {
     return !options.inPlace && !options.check && !options.diff;
 }
 
-JobResult ProcessFile(const std::string& path, const std::string& standardInput,
+JobResult ProcessFile(const std::string& path, const ReadResult& standardInput,
                       const RunOptions& options) {
     JobResult result;
     result.status = kFailed;
-    std::string bytes;
-    if (path == kStandardInput) {
-        bytes = standardInput;
-    } else {
-        ReadResult read = ReadWholeFile(path);
-        if (!read.ok) {
-            result.error = read.error;
-            return result;
+    ReadResult read;
+    if (path != kStandardInput) {
+        if (options.inPlace) {
+            // Reading a named pipe or a device would take what is meant for someone else.
+            result.error = NotRewritableKind(path);
+            if (!result.error.empty()) return result;
         }
-        bytes = std::move(read.bytes);
+        read = ReadWholeFile(path, options.sizeLimit);
     }
+    const ReadResult& input = path == kStandardInput ? standardInput : read;
+    if (!input.ok) {
+        result.error = input.error;
+        return result;
+    }
+    const std::string& bytes = input.bytes;
 
     FormatOptions settings;
     if (!SettingsFor(path, options, settings, result.error)) {
-        if (PrintsFormattedText(options)) result.output = std::move(bytes);
+        if (PrintsFormattedText(options)) result.output = bytes;
         return result;
     }
     FormatOutcome formatted = FormatSource(bytes, settings);
     if (!formatted.ok) {
         result.error = formatted.error;
         // Printed output stays complete: what cannot be formatted passes through as it was.
-        if (PrintsFormattedText(options)) result.output = std::move(bytes);
+        if (PrintsFormattedText(options)) result.output = bytes;
         return result;
     }
     const bool changed = formatted.text != bytes;
     result.status = changed ? kChanged : kUnchanged;
     if (options.inPlace) {
         if (changed) {
-            const std::string failure = ReplaceFileAtomically(path, formatted.text);
+            const std::string failure = ReplaceFileAtomically(path, formatted.text, input);
             if (!failure.empty()) {
                 result.status = kFailed;
-                result.error = failure + "; the file is unchanged";
+                result.error = failure;
             }
         }
     } else if (options.diff) {
@@ -141,21 +149,32 @@ int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, B
         trouble = true;
     }
 
-    std::string standardInput;
+    ReadResult standardInput;
     bool readInput = false;
     std::vector<std::uint64_t> weights;
     for (const auto& file : sources.files) {
         std::error_code error;
         if (file == kStandardInput) {
             if (!readInput) {
-                standardInput.assign(std::istreambuf_iterator<char>(io.in),
-                                     std::istreambuf_iterator<char>());
+                standardInput = ReadWholeStream(io.in, options.sizeLimit);
                 readInput = true;
             }
-            weights.push_back(standardInput.size());
+            weights.push_back(standardInput.bytes.size());
         } else {
             const auto size = std::filesystem::file_size(file, error);
             weights.push_back(error ? 0 : size);
+        }
+    }
+
+    if (options.inPlace) {
+        // A rewrite killed between its temporary and the rename leaves the temporary behind.
+        std::set<std::string> folders;
+        for (const auto& file : sources.files) folders.insert(TemporaryFolderOf(file));
+        for (const auto& folder : folders) {
+            if (folder.empty()) continue;
+            for (const auto& removed : RemoveStaleTemporaries(folder))
+                io.err << "kavrel-format: removed " << removed
+                       << ", left behind by an interrupted run\n";
         }
     }
 
@@ -165,15 +184,37 @@ int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, B
     bool anyChanged = false;
     ProgressLine progress(io.err, total, options.progress && !options.quiet);
 
+    // Output that failed once is not tried again; the failure is reported once, at the end, with
+    // the reason the system gave.
+    bool outputFailed = false;
+    int outputErrno = 0;
+    auto checkOutput = [&] {
+        if (outputFailed || io.out) return;
+        outputFailed = true;
+        outputErrno = errno;
+    };
+    auto write = [&](std::string_view text) {
+        if (outputFailed || text.empty()) return;
+        errno = 0;
+        io.out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        checkOutput();
+    };
+    auto flush = [&] {
+        if (outputFailed) return;
+        errno = 0;
+        io.out.flush();
+        checkOutput();
+    };
+
     // Results are shown in the order of the files, whichever worker finishes first.
     auto show = [&](std::size_t index) {
         const std::string name = DisplayName(sources.files[index], options);
         JobResult& result = *results[index];
         if (result.status == kFailed) report(name, result.error);
         if (result.status == kChanged) anyChanged = true;
-        io.out.write(result.output.data(), static_cast<std::streamsize>(result.output.size()));
+        write(result.output);
         if (options.check && !options.diff && !options.quiet && result.status == kChanged)
-            io.out << name << "\n";
+            write(name + "\n");
         results[index].reset();
     };
     auto done = [&](std::size_t index, JobResult result) {
@@ -182,13 +223,15 @@ int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, B
         if (nextToShow < total && results[nextToShow]) {
             progress.Clear();
             while (nextToShow < total && results[nextToShow]) show(nextToShow++);
-            io.out.flush();
+            flush();
         }
         progress.Update(finished);
     };
     auto job = [&](std::size_t index) {
         try {
             return ProcessFile(sources.files[index], standardInput, options);
+        } catch (const std::bad_alloc&) {
+            return JobResult{kFailed, "not formatted: out of memory", {}};
         } catch (const std::exception& e) {
             return JobResult{kFailed, std::string("not formatted: ") + e.what(), {}};
         }
@@ -197,7 +240,12 @@ int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, B
     const unsigned workers = options.jobs ? options.jobs : AvailableWorkers();
     RunJobs(weights, workers, job, done, kFailed);
     progress.Clear();
-    io.out.flush();
+    flush();
+    if (outputFailed) {
+        report("standard output", std::string("write error: ") +
+                                      (outputErrno ? std::strerror(outputErrno) : "output failed") +
+                                      "; the output is incomplete");
+    }
 
     if (trouble) return kExitTrouble;
     if (options.check && anyChanged) return kExitWouldChange;

@@ -2,6 +2,7 @@
 // and then written back, listed, diffed or printed, as the options say.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -18,13 +19,14 @@ struct RunOptions {
     bool editorconfig = true; // read .editorconfig files
     std::string stdinPath;    // --stdin-filepath: standard input's name and lookup path
     WalkOptions walk;
-    bool inPlace = false;  // rewrite files that change
-    bool check = false;    // list files that would change; exit 1 if any
-    bool diff = false;     // print a unified diff of what would change
-    unsigned jobs = 0;     // worker processes; 0: one per processor
-    bool progress = false; // a progress line on err when there are many files
-    bool quiet = false;    // no file list for --check, no progress line
-    bool color = false;    // colour the diff
+    bool inPlace = false;                        // rewrite files that change
+    bool check = false;                          // list files that would change; exit 1 if any
+    bool diff = false;                           // print a unified diff of what would change
+    unsigned jobs = 0;                           // worker processes; 0: one per processor
+    bool progress = false;                       // a progress line on err when there are many files
+    bool quiet = false;                          // no file list for --check, no progress line
+    bool color = false;                          // colour the diff
+    std::uint64_t sizeLimit = kDefaultSizeLimit; // larger inputs are refused
 };
 
 enum ExitCode : int { kExitDone = 0, kExitWouldChange = 1, kExitTrouble = 2 };
@@ -37,6 +39,8 @@ struct BatchStreams {
 
 // Formats every file (standard input when paths is empty) and returns the exit code. Every
 // problem is reported on err as "kavrel-format: PATH: reason"; the other files are still done.
+// Output that cannot be written (a full disk, a closed pipe) is reported as "standard output"
+// and makes the exit code 2.
 int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, BatchStreams io);
 
 } // namespace kavrel::formatter

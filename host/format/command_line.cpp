@@ -63,6 +63,7 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
     app.add_option("--exclude", options.walk.excludes)->allow_extra_args(false);
     app.add_flag("--include-forms", options.walk.includeForms);
     app.add_option("-j,--jobs", options.jobs)->check(CLI::Range(1u, 1024u));
+    app.add_option("--max-size", options.sizeLimit)->transform(CLI::AsSizeValue(false));
 
     try {
         app.parse(argc, argv);

@@ -24,9 +24,14 @@ HelpText MakeHelp() {
         "command line. A file named on the command line is always formatted, whatever its "
         "name. The IDE's option block at the end of a file (\"; IDE Options = ...\") is kept "
         "as it is.",
+        "-i replaces regular files only, and only while they are still what was read: a file "
+        "that changed meanwhile is left as it is now. It refuses files that are read-only for "
+        "you or have several hard links; to format one of those anyway, go through standard "
+        "input: kavrel-format < F > T && cat T > F.",
     };
     help.options = {
-        {"-i, --in-place", "", "rewrite the files that change (atomically, permissions kept)"},
+        {"-i, --in-place", "",
+         "rewrite the files that change (atomically; mode, owner and group kept)"},
         {"--check", "", "change nothing; list the files that would change, exit 1 if any"},
         {"--diff", "", "print a unified diff of what would change (with --check: exit 1 too)"},
         {"--color", "WHEN", "colour the diff: auto (on a terminal; the default), always, never"},
@@ -40,6 +45,7 @@ HelpText MakeHelp() {
         {"--exclude", "GLOB", "skip what matches in folder walks; repeatable"},
         {"--include-forms", "", "walk Form Designer files (*.pbf) too"},
         {"-j, --jobs", "N", "worker processes (default: one per processor)"},
+        {"--max-size", "SIZE", "refuse larger inputs; K, M, G suffixes (default 32M)"},
         {"-h, --help", "", "print this help and exit"},
         {"--version", "", "print the version and exit"},
     };
@@ -61,8 +67,9 @@ HelpText MakeHelp() {
     help.exitCodes = {
         {0, "done: everything formatted, or --check found nothing to change"},
         {1, "--check: some file would change"},
-        {2, "bad usage, or a file that could not be read, formatted or written (named on "
-            "standard error; the other files are still done)"},
+        {2, "bad usage, a file that could not be read, formatted or written (named on "
+            "standard error; the other files are still done), or output that could not be "
+            "written"},
     };
     help.examples = {
         {"kavrel-format -i src/", "rewrite every PureBasic file under src/ that needs it"},

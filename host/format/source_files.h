@@ -1,7 +1,9 @@
 // Finding, reading and rewriting the files kavrel-format works on.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,17 +32,49 @@ bool IsPureBasicSourceName(std::string_view fileName, bool includeForms = true);
 // A folder that a build made: a CMake build tree, or one tagged as a cache (CACHEDIR.TAG).
 bool IsBuildOutput(const std::filesystem::path& folder);
 
+// Inputs above this many bytes are refused unless the limit is raised (--max-size): formatting
+// takes about twenty times the input in memory, and a device such as /dev/zero never ends.
+inline constexpr std::uint64_t kDefaultSizeLimit = 32ull << 20;
+
+// What identifies the file that was read, to see before a rewrite that it is still that file.
+struct FileIdentity {
+    bool known = false;
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
+    bool regular = false;
+};
+
 struct ReadResult {
     bool ok = false;
     std::string bytes;
     std::string error; // the reason, without the path
+    FileIdentity identity;
 };
 
-ReadResult ReadWholeFile(const std::string& path);
+// Reads at most sizeLimit bytes; a longer input is an error.
+ReadResult ReadWholeFile(const std::string& path, std::uint64_t sizeLimit = kDefaultSizeLimit);
+ReadResult ReadWholeStream(std::istream& in, std::uint64_t sizeLimit = kDefaultSizeLimit);
+std::string TooLargeReason(std::uint64_t sizeLimit);
+
+// Why -i must not rewrite path at all, whatever formatting would do, or "": only regular files
+// are rewritten (a FIFO, device or socket is not even read).
+std::string NotRewritableKind(const std::string& path);
 
 // Writes a temporary file in the same folder, flushes it to the disk and renames it over the
-// file, which keeps its permissions; a link is followed, so the link stays a link. On failure the
-// file is as it was and the temporary is gone. Returns the reason of a failure, or "".
-std::string ReplaceFileAtomically(const std::string& path, std::string_view bytes);
+// file, which keeps its permissions, owner and group; a link is followed, so the link stays a
+// link. The file is refused, untouched, when it is read-only for this user, has several hard
+// links, its owner or group could not be kept, or it is no longer the file that was read
+// (original: its identity and bytes then). On failure the file is as it was and the temporary is
+// gone. Returns the reason of a failure, or "".
+std::string ReplaceFileAtomically(const std::string& path, std::string_view bytes,
+                                  const ReadResult& original);
+
+// The folder a rewrite of path puts its temporary in (the folder of the file a link leads to).
+std::string TemporaryFolderOf(const std::string& path);
+
+// Removes the temporaries an interrupted rewrite left in folder: regular files of this user named
+// as ReplaceFileAtomically names them and untouched for over an hour, nothing else. Returns the
+// paths removed.
+std::vector<std::string> RemoveStaleTemporaries(const std::string& folder);
 
 } // namespace kavrel::formatter

@@ -20,16 +20,21 @@ enum class Op { Common, Delete, Add };
 
 struct Edit {
     Op op;
-    std::string_view line; // with its '\n', if it has one
+    std::string_view line; // with its line end, if it has one
 };
 
-// Each line keeps its line feed, so that a last line without one differs from the same line with
-// one, as it does in the file.
-std::vector<std::string_view> SplitKeepingLineFeeds(std::string_view text) {
+// Each line keeps its line end, so that a last line without one differs from the same line with
+// one, as it does in the file. A lone carriage return ends a line too: a file with old Mac line
+// ends would otherwise be one long line.
+std::vector<std::string_view> SplitKeepingLineEnds(std::string_view text) {
     std::vector<std::string_view> lines;
     while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        const std::size_t length = end == std::string_view::npos ? text.size() : end + 1;
+        std::size_t length = text.size();
+        const std::size_t end = text.find_first_of("\r\n");
+        if (end != std::string_view::npos) {
+            const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+            length = end + (crlf ? 2 : 1);
+        }
         lines.push_back(text.substr(0, length));
         text.remove_prefix(length);
     }
@@ -71,7 +76,10 @@ std::vector<Edit> PairedEdits(const std::vector<std::string_view>& a,
 void AppendLine(std::string& out, char prefix, std::string_view line) {
     out += prefix;
     out += line;
-    if (line.empty() || line.back() != '\n') out += "\n\\ No newline at end of file\n";
+    // A line that ends in a lone carriage return still needs the diff's own line feed.
+    if (!line.empty() && line.back() == '\r') out += '\n';
+    if (line.empty() || (line.back() != '\n' && line.back() != '\r'))
+        out += "\n\\ No newline at end of file\n";
 }
 
 // A hunk range as unified diffs write it: an empty range names the line before it.
@@ -83,8 +91,8 @@ std::string HunkRange(std::size_t first, std::size_t count) {
 
 std::string UnifiedDiff(std::string_view before, std::string_view after, std::string_view path) {
     if (before == after) return {};
-    const auto a = SplitKeepingLineFeeds(before);
-    const auto b = SplitKeepingLineFeeds(after);
+    const auto a = SplitKeepingLineEnds(before);
+    const auto b = SplitKeepingLineEnds(after);
     std::size_t changedPairs = 0;
     if (a.size() == b.size()) {
         for (std::size_t i = 0; i < a.size(); ++i) changedPairs += a[i] != b[i];

@@ -1,6 +1,7 @@
 #include "format/worker_pool.h"
 
 #include <algorithm>
+#include <new>
 #include <numeric>
 
 #ifndef _WIN32
@@ -9,6 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -59,7 +63,8 @@ std::string EncodeResult(std::size_t index, const JobResult& result) {
 }
 
 // Takes one whole record off the front of buffer, if it holds one.
-bool DecodeResult(std::string& buffer, std::size_t& index, JobResult& result) {
+bool DecodeResult(std::string& buffer, std::size_t& index, JobResult& result,
+                  std::uint8_t lostStatus) {
     auto numberAt = [&](std::size_t offset) {
         std::uint64_t value;
         std::memcpy(&value, buffer.data() + offset, sizeof value);
@@ -72,9 +77,20 @@ bool DecodeResult(std::string& buffer, std::size_t& index, JobResult& result) {
     const std::size_t total = 25 + errorLength + outputLength;
     if (buffer.size() < total) return false;
     index = numberAt(0);
-    result.status = static_cast<std::uint8_t>(buffer[8]);
-    result.error = buffer.substr(17, errorLength);
-    result.output = buffer.substr(25 + errorLength, outputLength);
+    try {
+        result.status = static_cast<std::uint8_t>(buffer[8]);
+        result.error = buffer.substr(17, errorLength);
+        if (total == buffer.size()) {
+            // The usual case, one record in the buffer: its output is taken without a copy.
+            buffer.erase(0, 25 + errorLength);
+            result.output = std::move(buffer);
+            buffer.clear();
+            return true;
+        }
+        result.output = buffer.substr(25 + errorLength, outputLength);
+    } catch (const std::bad_alloc&) {
+        result = {lostStatus, "not formatted: out of memory", {}};
+    }
     buffer.erase(0, total);
     return true;
 }
@@ -115,7 +131,13 @@ std::string HowItEnded(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (WIFSIGNALED(status)) return std::string("killed by ") + strsignal(WTERMSIG(status));
+    if (WIFSIGNALED(status)) {
+        const int number = WTERMSIG(status);
+        const char* name = sigabbrev_np(number);
+        return "was killed by signal " +
+               (name ? "SIG" + std::string(name) : std::to_string(number)) + " (" +
+               strsignal(number) + ")";
+    }
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
         return "exited with status " + std::to_string(WEXITSTATUS(status));
     return "ended early";
@@ -145,6 +167,7 @@ void RunJobs(const std::vector<std::uint64_t>& weights, unsigned workers,
     }
 
     std::fflush(nullptr); // or the workers would each write what is still buffered here
+    const pid_t parent = getpid();
     std::vector<Worker> pool;
     for (auto& share : ShareOut(weights, workers)) {
         int fds[2];
@@ -155,12 +178,24 @@ void RunJobs(const std::vector<std::uint64_t>& weights, unsigned workers,
         }
         const pid_t pid = fork();
         if (pid == 0) {
+#ifdef __linux__
+            // A worker ends with the run: killed, the parent must not leave workers rewriting
+            // files behind it.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) _exit(1);
+#endif
             close(fds[0]);
             for (const auto& other : pool)
                 if (other.fd >= 0) close(other.fd);
             signal(SIGPIPE, SIG_DFL);
             for (const std::size_t index : share) {
-                if (!WriteAll(fds[1], EncodeResult(index, job(index)))) _exit(1);
+                std::string record;
+                try {
+                    record = EncodeResult(index, job(index));
+                } catch (const std::bad_alloc&) {
+                    record = EncodeResult(index, {lostStatus, "not formatted: out of memory", {}});
+                }
+                if (!WriteAll(fds[1], record)) _exit(1);
             }
             close(fds[1]);
             _exit(0);
@@ -221,7 +256,7 @@ void RunJobs(const std::vector<std::uint64_t>& weights, unsigned workers,
             worker.buffer.append(chunk, static_cast<std::size_t>(n));
             std::size_t index = 0;
             JobResult result;
-            while (DecodeResult(worker.buffer, index, result)) {
+            while (DecodeResult(worker.buffer, index, result, lostStatus)) {
                 auto it = std::find(worker.pending.begin(), worker.pending.end(), index);
                 if (it != worker.pending.end()) worker.pending.erase(it);
                 done(index, std::move(result));

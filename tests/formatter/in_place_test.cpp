@@ -2,8 +2,10 @@
 // failed write leaves it exactly as it was, with no temporary behind.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include "format/source_files.h"
 #include "tool_runner.h"
 
 namespace kavrel::formatter::testing {
@@ -62,6 +64,28 @@ TEST(InPlaceTest, FailedWriteLeavesTheFileWholeAndNoTemporary) {
     EXPECT_EQ(ReadBytes(large), big);
     EXPECT_EQ(ReadBytes(small), kTidy);
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"large.pb", "small.pb"}));
+}
+
+// A change that keeps the size and puts the modification time back still shows in the bytes.
+TEST(InPlaceTest, RewriteSeesAChangeThatKeepsSizeAndTime) {
+    TempFolder folder;
+    const auto path = folder.Write("f.pb", kMessy);
+    const ReadResult read = ReadWholeFile(path.string());
+    ASSERT_TRUE(read.ok);
+    struct stat before = StatOf(path);
+    std::string edited = kMessy;
+    edited[0] = 'I', edited[1] = 'F';
+    WriteBytes(path, edited);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(ReplaceFileAtomically(path.string(), kTidy, read),
+              "changed while it was being formatted; left as it is now");
+    EXPECT_EQ(ReadBytes(path), edited);
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"f.pb"});
+    // Unchanged, it is rewritten.
+    const ReadResult again = ReadWholeFile(path.string());
+    EXPECT_EQ(ReplaceFileAtomically(path.string(), kTidy, again), "");
+    EXPECT_EQ(ReadBytes(path), kTidy);
 }
 
 } // namespace

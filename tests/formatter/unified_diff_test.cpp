@@ -83,6 +83,21 @@ TEST(UnifiedDiffTest, LastLineWithoutLineFeedIsMarked) {
               "\\ No newline at end of file\n");
 }
 
+// Old Mac line ends are line ends too: each changed line is a line of the diff, and a line that
+// ends in a lone CR gets the diff's own line feed after it.
+TEST(UnifiedDiffTest, CarriageReturnOnlyFileIsShownLineByLine) {
+    EXPECT_EQ(UnifiedDiff("a\rb  \rc\r", "a\rb\rc\r", "f.pb"),
+              "--- f.pb\t(original)\n+++ f.pb\t(formatted)\n"
+              "@@ -1,3 +1,3 @@\n a\r\n-b  \r\n+b\r\n c\r\n");
+    EXPECT_EQ(UnifiedDiff("a\r\nb \r\n", "a\r\nb\r\n", "f.pb"),
+              "--- f.pb\t(original)\n+++ f.pb\t(formatted)\n"
+              "@@ -1,2 +1,2 @@\n a\r\n-b \r\n+b\r\n");
+    EXPECT_EQ(UnifiedDiff("x\ry ", "x\ry", "f.pb"),
+              "--- f.pb\t(original)\n+++ f.pb\t(formatted)\n"
+              "@@ -1,2 +1,2 @@\n x\r\n-y \n\\ No newline at end of file\n+y\n"
+              "\\ No newline at end of file\n");
+}
+
 std::string Numbered(int count, const std::string& suffix, int every) {
     std::ostringstream text;
     for (int i = 0; i < count; ++i) text << "line " << i << (i % every == 0 ? suffix : "") << "\n";

@@ -65,7 +65,7 @@ TEST(WorkerPoolTest, DeadWorkerLosesOnlyWhatItStillOwed) {
     for (const auto& [i, result] : results) {
         if (result.status == kLost) {
             ++lost;
-            EXPECT_NE(result.error.find("killed"), std::string::npos) << result.error;
+            EXPECT_EQ(result.error, "the worker process was killed by signal SIGKILL (Killed)");
         } else {
             EXPECT_EQ(result.output, std::to_string(i));
         }
