@@ -15,6 +15,12 @@ namespace {
 
 constexpr WPARAM OccurrenceIndicator = 8;
 
+// The editor compares a search text at every position of the document, so a long selection over
+// long runs of one character (a block of blanks, say) costs the document's length times the
+// selection's: seconds of a frozen editor for a few kilobytes. Occurrences are wanted of words and
+// short phrases; a longer selection is left unmarked.
+constexpr std::int64_t LongestHighlightedSelection = 256;
+
 } // namespace
 
 // Reads and writes: LastSelStart, LastSelEnd; FoundRange through the searches.
@@ -29,6 +35,7 @@ void HighlightSelection() {
     SendEditor(sci::SCI_SETINDICATORCURRENT, OccurrenceIndicator, 0);
     SendEditor(sci::SCI_INDICATORCLEARRANGE, 0, AskEditor(sci::SCI_GETTEXTLENGTH));
     if (highlight.LastSelStart == highlight.LastSelEnd) return;
+    if (highlight.LastSelEnd - highlight.LastSelStart > LongestHighlightedSelection) return;
 
     const Text selected = GetRangeText(highlight.LastSelStart, highlight.LastSelEnd);
     // A selection that did not come through whole would be searched as some other text.
