@@ -60,7 +60,9 @@ public:
     // As the mouse leaves them, Up and Down afterwards keep the caret's column (SCI_CHOOSECARETX).
     void PlaceCaret(std::int64_t pos);                    // a click: caret there, nothing selected
     void Select(std::int64_t anchor, std::int64_t caret); // a drag from anchor to caret
-    void Paste(const std::string& text); // line ends converted to the document's mode
+    // Line ends converted to the document's mode; afterwards the clipboard holds what it held
+    // before, and no copy of the text is kept.
+    void Paste(std::string text);
     void Undo();
     void Redo();
     void ScrollTo(std::int64_t documentLine);

@@ -234,9 +234,13 @@ void EditorControl::Select(std::int64_t anchor, std::int64_t caret) {
     Pump();
 }
 
-void EditorControl::Paste(const std::string& text) {
-    impl_->control.SetClipboard(text);
+// As on Windows, the clipboard is the paste's only while it lasts: a formatted file's text must not
+// stay behind in it (the clipboard's shape, rectangular or whole lines, comes back as plain text).
+void EditorControl::Paste(std::string text) {
+    std::string before = impl_->control.Clipboard();
+    impl_->control.SetClipboard(std::move(text));
     Send(sci::SCI_PASTE);
+    impl_->control.SetClipboard(std::move(before));
     Pump();
 }
 

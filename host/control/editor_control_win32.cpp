@@ -297,7 +297,7 @@ void EditorControl::Select(std::int64_t anchor, std::int64_t caret) {
 // The control converts the clipboard's line ends to the document's mode as it pastes. The
 // clipboard is ours from before the text goes on it until what it held before is back: a host
 // that formats files must not cost the user what they copied.
-void EditorControl::Paste(const std::string& text) {
+void EditorControl::Paste(std::string text) {
     HANDLE mutex = CreateMutexW(nullptr, FALSE, ClipboardMutexName);
     if (mutex != nullptr) WaitForSingleObject(mutex, INFINITE);
     const std::vector<ClipboardItem> before = TakeClipboard(impl_->window);

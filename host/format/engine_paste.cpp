@@ -1,6 +1,8 @@
 #include "format/engine_paste.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
 
 #include "session/session.h"
 
@@ -15,58 +17,59 @@ namespace {
 // afterwards.
 constexpr std::size_t kLineBreaksThatReformat = 2;
 
-std::string PastedText(const std::vector<std::string>& lines) {
-    std::size_t size = kLineBreaksThatReformat;
-    for (const auto& line : lines) size += line.size() + 1;
-    std::string text;
-    text.reserve(size);
-    for (const auto& line : lines) {
-        text += line;
-        text += '\n';
-    }
-    for (std::size_t breaks = lines.size(); breaks < kLineBreaksThatReformat; ++breaks)
-        text += '\n';
-    return text;
+constexpr UINT SciGetCharacterPointer = 2520;
+constexpr UINT SciGetStatus = 2383;
+constexpr LRESULT ScStatusBadAlloc = 2;
+
+std::size_t LineBreaks(std::string_view text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 } // namespace
 
-EngineResult PasteIntoEngine(const std::vector<std::string>& lines,
-                             const EngineSettings& settings) {
-    EngineResult result;
-    if (lines.empty()) {
-        result.ok = true;
-        return result;
+std::string PasteIntoEngine(std::string text, const EngineSettings& settings,
+                            const std::function<void(std::string_view lines)>& read) {
+    if (text.empty()) {
+        read({});
+        return {};
     }
+    const std::size_t lines = LineBreaks(text);
+    for (std::size_t breaks = lines; breaks < kLineBreaksThatReformat; ++breaks) text += '\n';
+    const std::size_t pastedBreaks = std::max(lines, kLineBreaksThatReformat);
 
     host::SessionSettings sessionSettings;
     sessionSettings.tabWidth = settings.tabWidth;
     sessionSettings.useTabs = settings.useTabs;
     sessionSettings.eolMode = sci::SC_EOL_LF;
     sessionSettings.hostIndent = false; // the host's own indentation acts on Enter only
+    // A batch session: nothing here undoes or reads a style.
+    sessionSettings.collectUndo = false;
+    sessionSettings.styled = false;
     host::Session session(sessionSettings, "");
-    const std::string pasted = PastedText(lines);
-    session.Paste(pasted);
-    const std::string formatted = session.Control().Text();
+    session.Paste(std::move(text)); // the editor's document is the only copy from here on
+    host::EditorControl& editor = session.Control();
+
+    // The control catches its own faults and only reports them: a paste or an edit of the reformat
+    // that ran out of memory left a text that is not the formatted file.
+    const LRESULT status = editor.Send(SciGetStatus);
+    if (status == ScStatusBadAlloc) throw std::bad_alloc();
+    if (status != 0)
+        return "the editor failed while formatting (status " + std::to_string(status) + ")";
+
+    // The editor's own buffer, made contiguous: the text is read where it lies.
+    const auto length = static_cast<std::size_t>(editor.Length());
+    const auto* data = reinterpret_cast<const char*>(editor.Send(SciGetCharacterPointer));
+    const std::string_view formatted =
+        data != nullptr ? std::string_view(data, length) : std::string_view();
 
     // The reformat changes blanks inside lines only; a text with other line breaks than were
     // pasted cannot be mapped back onto the file's lines.
-    const auto breaks = [](const std::string& text) {
-        return std::count(text.begin(), text.end(), '\n');
-    };
-    if (breaks(formatted) != breaks(pasted)) {
-        result.error = "the editor's text no longer has the lines that were pasted";
-        return result;
-    }
-    result.lines.reserve(lines.size());
-    std::size_t lineStart = 0;
-    while (result.lines.size() < lines.size()) {
-        const std::size_t lineEnd = formatted.find('\n', lineStart);
-        result.lines.push_back(formatted.substr(lineStart, lineEnd - lineStart));
-        lineStart = lineEnd + 1;
-    }
-    result.ok = true;
-    return result;
+    if (data == nullptr || LineBreaks(formatted) != pastedBreaks)
+        return "the editor's text no longer has the lines that were pasted";
+    std::size_t end = 0;
+    for (std::size_t line = 0; line < lines; ++line) end = formatted.find('\n', end) + 1;
+    read(formatted.substr(0, end));
+    return {};
 }
 
 } // namespace kavrel::formatter

@@ -3,8 +3,9 @@
 // paste reformat left them. No formatting rule lives here.
 #pragma once
 
+#include <functional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace kavrel::formatter {
 
@@ -13,14 +14,10 @@ struct EngineSettings {
     bool useTabs = false;
 };
 
-struct EngineResult {
-    bool ok = false;
-    std::vector<std::string> lines; // as many as went in
-    std::string error;
-};
-
-// Lines are UTF-8 without line ends. The first line is the indentation reference, as after any
-// paste.
-EngineResult PasteIntoEngine(const std::vector<std::string>& lines, const EngineSettings& settings);
+// text: UTF-8 lines, each ending in '\n'; the first line is the indentation reference, as after
+// any paste. While the editor still holds the result, read gets those lines as the reformat left
+// them, each with its '\n', without a copy. Returns what went wrong, or nothing.
+std::string PasteIntoEngine(std::string text, const EngineSettings& settings,
+                            const std::function<void(std::string_view lines)>& read);
 
 } // namespace kavrel::formatter

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "format/engine_paste.h"
 
@@ -28,67 +30,137 @@ bool SameApartFromBlanks(std::string_view a, std::string_view b) {
 
 // The PureBasic IDE saves a file's compiler options as a block of comments at its end, and
 // appends it to the temporary file it hands to tools; it reads the block back only as written,
-// so it is kept byte for byte (never indented into an open block). Returns the number of lines
-// before it: the block is the first "; IDE Options = " line of the comment lines that end the
-// file, with what follows it.
-std::size_t LinesBeforeIdeOptions(const std::vector<std::string>& lines) {
-    std::size_t start = lines.size();
-    for (std::size_t i = lines.size(); i-- > 0;) {
-        const std::string& line = lines[i];
-        if (!line.empty() && line[0] != ';') break;
-        if (line.starts_with("; IDE Options = ")) start = i;
+// so it is kept byte for byte (never indented into an open block). The block is the first
+// "; IDE Options = " line of the comment lines that end the file, with what follows it. Fed the
+// lines in order, this says how many come before it.
+class IdeOptionsBlock {
+public:
+    void Add(std::string_view line) {
+        if (!line.empty() && line[0] != ';') {
+            start_.reset();
+        } else if (!start_ && line.starts_with("; IDE Options = ")) {
+            start_ = lines_;
+        }
+        ++lines_;
     }
-    return start;
-}
+    std::size_t LinesBefore() const { return start_.value_or(lines_); }
+
+private:
+    std::size_t lines_ = 0;
+    std::optional<std::size_t> start_;
+};
 
 // The editor's records hold positions as signed 32-bit values.
 constexpr std::size_t kLargestDocument = std::numeric_limits<std::int32_t>::max() / 2;
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::size_t Utf8Size(std::string_view line, bool legacy) {
+    if (!legacy) return line.size();
+    std::size_t size = line.size();
+    for (const char c : line) size += static_cast<unsigned char>(c) >= 0x80 ? 1 : 0;
+    return size;
+}
+
 } // namespace
 
+// The file is read in place, line by line, twice: once to size the document and find the lines
+// the engine gets, once to put the result together. The engine's text and the result are the
+// only copies made; the first is the editor's own until the result is read out of the editor.
 FormatOutcome FormatSource(std::string_view bytes, const FormatOptions& options) {
     FormatOutcome outcome;
     if (bytes.find('\0') != std::string_view::npos) {
         outcome.error = "binary file (contains NUL bytes), not formatted";
         return outcome;
     }
-    SourceText source = SplitSource(bytes);
-    std::size_t documentSize = 0;
-    for (const auto& line : source.lines) documentSize += line.size() + 1;
+    const bool byteOrderMark = bytes.starts_with(kByteOrderMark);
+    const std::string_view body = bytes.substr(byteOrderMark ? kByteOrderMark.size() : 0);
+    const bool legacy = !IsValidUtf8(body);
+
+    std::string_view content;
+    LineEnd end;
+    IdeOptionsBlock ideOptions;
+    std::size_t documentSize = 0, lineCount = 0;
+    for (LineWalk walk(body); walk.Next(content, end); ++lineCount) {
+        ideOptions.Add(content);
+        documentSize += Utf8Size(content, legacy) + 1;
+    }
     if (documentSize > kLargestDocument) {
         outcome.error = "too large for the editor, not formatted";
         return outcome;
     }
+    const std::size_t code = ideOptions.LinesBefore();
 
-    const std::size_t code = LinesBeforeIdeOptions(source.lines);
-    EngineResult engine;
-    engine.ok = true;
-    if (code > 0) {
-        const std::vector<std::string> codeLines(source.lines.begin(),
-                                                 source.lines.begin() + static_cast<long>(code));
-        engine = PasteIntoEngine(codeLines, {options.tabWidth, options.useTabs});
-    }
-    if (!engine.ok) {
-        outcome.error = engine.error + ", not formatted";
-        return outcome;
-    }
-    engine.lines.insert(engine.lines.end(), source.lines.begin() + static_cast<long>(code),
-                        source.lines.end());
-    for (std::size_t i = 0; i < source.lines.size(); ++i) {
-        if (!SameApartFromBlanks(source.lines[i], engine.lines[i])) {
-            outcome.error = "line " + std::to_string(i + 1) +
-                            " would change in more than blanks, not formatted";
-            return outcome;
+    std::string pasted;
+    pasted.reserve(documentSize);
+    std::size_t codeBytes = 0; // of the file, up to the end of its last code line
+    {
+        LineWalk walk(body);
+        for (std::size_t i = 0; i < code && walk.Next(content, end); ++i) {
+            if (legacy)
+                AppendLegacyAsUtf8(pasted, content);
+            else
+                pasted += content;
+            pasted += '\n';
+            codeBytes = static_cast<std::size_t>(content.data() - body.data()) + content.size() +
+                        LineEndBytes(end, EolChoice::Keep).size();
         }
     }
-    source.lines = std::move(engine.lines);
-    auto joined = JoinSource(source, options.eol);
-    if (!joined) {
-        outcome.error = "the formatted text no longer fits the file's encoding, not formatted";
+
+    std::string lineError;
+    bool encodingLost = false;
+    const std::string engineError = PasteIntoEngine(
+        std::move(pasted), {options.tabWidth, options.useTabs}, [&](std::string_view formatted) {
+            std::string& text = outcome.text;
+            // Room for the worst case at once: growing the result by doubling would hold it
+            // twice for a moment. Legacy text only shrinks on the way back; a chosen line end
+            // adds at most a byte a line.
+            text.reserve(kByteOrderMark.size() + formatted.size() + (body.size() - codeBytes) +
+                         lineCount);
+            if (byteOrderMark) text += kByteOrderMark;
+            std::string converted;
+            std::size_t i = 0;
+            for (LineWalk walk(body); walk.Next(content, end); ++i) {
+                if (i < code) {
+                    const std::size_t lineEnd = formatted.find('\n');
+                    const std::string_view line = formatted.substr(0, lineEnd);
+                    formatted.remove_prefix(lineEnd + 1);
+                    const std::string_view original =
+                        legacy ? (converted = LegacyToUtf8(content)) : content;
+                    if (!SameApartFromBlanks(original, line)) {
+                        lineError = "line " + std::to_string(i + 1) +
+                                    " would change in more than blanks, not formatted";
+                        return;
+                    }
+                    if (legacy) {
+                        const auto back = Utf8ToLegacy(line);
+                        if (back)
+                            text += *back;
+                        else
+                            encodingLost = true;
+                    } else {
+                        text += line;
+                    }
+                } else {
+                    text += content; // the file's own bytes, in either encoding
+                }
+                text += LineEndBytes(end, options.eol);
+            }
+        });
+    if (!engineError.empty()) {
+        outcome.text.clear();
+        outcome.error = engineError + ", not formatted";
+        return outcome;
+    }
+    if (!lineError.empty() || encodingLost) {
+        outcome.text = {};
+        outcome.error =
+            !lineError.empty()
+                ? lineError
+                : "the formatted text no longer fits the file's encoding, not formatted";
         return outcome;
     }
     outcome.ok = true;
-    outcome.text = std::move(*joined);
     return outcome;
 }
 

@@ -28,6 +28,11 @@ bool IsValidUtf8(std::string_view bytes) {
 std::string LegacyToUtf8(std::string_view bytes) {
     std::string utf8;
     utf8.reserve(bytes.size() + bytes.size() / 8);
+    AppendLegacyAsUtf8(utf8, bytes);
+    return utf8;
+}
+
+void AppendLegacyAsUtf8(std::string& utf8, std::string_view bytes) {
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x80) {
@@ -37,7 +42,6 @@ std::string LegacyToUtf8(std::string_view bytes) {
             utf8 += static_cast<char>(0x80 | (byte & 0x3F));
         }
     }
-    return utf8;
 }
 
 // Only U+0000..U+00FF map back to one byte each.
@@ -59,6 +63,41 @@ std::optional<std::string> Utf8ToLegacy(std::string_view utf8) {
     return bytes;
 }
 
+bool LineWalk::Next(std::string_view& content, LineEnd& end) {
+    if (rest_.empty()) return false;
+    const std::size_t at = rest_.find_first_of("\r\n");
+    if (at == std::string_view::npos) {
+        content = rest_;
+        end = LineEnd::None;
+        rest_ = {};
+        return true;
+    }
+    content = rest_.substr(0, at);
+    std::size_t length = 1;
+    if (rest_[at] == '\n') {
+        end = LineEnd::Lf;
+    } else if (at + 1 < rest_.size() && rest_[at + 1] == '\n') {
+        end = LineEnd::CrLf;
+        length = 2;
+    } else {
+        end = LineEnd::Cr;
+    }
+    rest_.remove_prefix(at + length);
+    return true;
+}
+
+std::string_view LineEndBytes(LineEnd end, EolChoice eol) {
+    if (end != LineEnd::None && eol == EolChoice::Lf) end = LineEnd::Lf;
+    if (end != LineEnd::None && eol == EolChoice::CrLf) end = LineEnd::CrLf;
+    switch (end) {
+        case LineEnd::None: break;
+        case LineEnd::Lf: return "\n";
+        case LineEnd::CrLf: return "\r\n";
+        case LineEnd::Cr: return "\r";
+    }
+    return {};
+}
+
 SourceText SplitSource(std::string_view bytes) {
     SourceText source;
     if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
@@ -67,25 +106,14 @@ SourceText SplitSource(std::string_view bytes) {
     }
     source.encoding = IsValidUtf8(bytes) ? Encoding::Utf8 : Encoding::Legacy;
 
-    std::size_t lineStart = 0;
-    auto addLine = [&](std::size_t contentEnd, LineEnd end) {
-        const std::string_view content = bytes.substr(lineStart, contentEnd - lineStart);
+    LineWalk walk(bytes);
+    std::string_view content;
+    LineEnd end;
+    while (walk.Next(content, end)) {
         source.lines.push_back(source.encoding == Encoding::Legacy ? LegacyToUtf8(content)
                                                                    : std::string(content));
         source.ends.push_back(end);
-    };
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\n') {
-            addLine(i, LineEnd::Lf);
-            lineStart = i + 1;
-        } else if (bytes[i] == '\r') {
-            const bool crlf = i + 1 < bytes.size() && bytes[i + 1] == '\n';
-            addLine(i, crlf ? LineEnd::CrLf : LineEnd::Cr);
-            if (crlf) ++i;
-            lineStart = i + 1;
-        }
     }
-    if (lineStart < bytes.size()) addLine(bytes.size(), LineEnd::None);
     return source;
 }
 
@@ -100,15 +128,7 @@ std::optional<std::string> JoinSource(const SourceText& source, EolChoice eol) {
         } else {
             joined += source.lines[i];
         }
-        LineEnd end = source.ends[i];
-        if (end != LineEnd::None && eol == EolChoice::Lf) end = LineEnd::Lf;
-        if (end != LineEnd::None && eol == EolChoice::CrLf) end = LineEnd::CrLf;
-        switch (end) {
-            case LineEnd::None: break;
-            case LineEnd::Lf: joined += '\n'; break;
-            case LineEnd::CrLf: joined += "\r\n"; break;
-            case LineEnd::Cr: joined += '\r'; break;
-        }
+        joined += LineEndBytes(source.ends[i], eol);
     }
     return joined;
 }

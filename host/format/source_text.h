@@ -31,8 +31,22 @@ struct SourceText {
 bool IsValidUtf8(std::string_view bytes);
 // Each byte from 0x80 becomes the two-byte sequence of the code point with its value.
 std::string LegacyToUtf8(std::string_view bytes);
+void AppendLegacyAsUtf8(std::string& utf8, std::string_view bytes);
+// What the line end adds to a file, as the choice leaves it.
+std::string_view LineEndBytes(LineEnd end, EolChoice eol);
 // The inverse; nothing when the text holds a character above U+00FF or is not UTF-8.
 std::optional<std::string> Utf8ToLegacy(std::string_view utf8);
+
+// The lines of a file's bytes (after any byte-order mark) one at a time, without a copy: each
+// line's own bytes and its line end, as SplitSource takes them apart.
+class LineWalk {
+public:
+    explicit LineWalk(std::string_view bytes) : rest_(bytes) {}
+    bool Next(std::string_view& content, LineEnd& end);
+
+private:
+    std::string_view rest_;
+};
 
 SourceText SplitSource(std::string_view bytes);
 // Puts the lines back together with their line ends (or the chosen ones), in the file's

@@ -104,7 +104,8 @@ LRESULT CALLBACK IdeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         return DefWindowProcA(window, message, wParam, lParam);
     auto* record = reinterpret_cast<sci::Notification64*>(lParam);
     HWND editor = record->nmhdr.hwndFrom;
-    if (record->nmhdr.code == ScnStyleNeeded) StyleLines(editor, record->position);
+    if (options->styling && record->nmhdr.code == ScnStyleNeeded)
+        StyleLines(editor, record->position);
     if (options->hostIndent && record->nmhdr.code == sci::SCN_CHARADDED &&
         IsLastLineEndCharacter(editor, record->ch))
         IndentNewLine(editor);

@@ -15,6 +15,7 @@ enum class NotificationLayout {
 
 struct IdeWindowOptions {
     bool hostIndent = true;
+    bool styling = true; // answers SCN_STYLENEEDED with the highlighter's styles
     NotificationLayout notifications = NotificationLayout::Pointer64;
 };
 

@@ -10,6 +10,10 @@ constexpr UINT_PTR EditorControlId = 1;
 constexpr WPARAM Utf8CodePage = 65001;
 constexpr UINT SciSetCodePage = 2037;
 constexpr UINT SciSetEndAtLastLine = 2277;
+constexpr UINT SciSetDocPointer = 2358;
+constexpr UINT SciCreateDocument = 2375;
+constexpr UINT SciReleaseDocument = 2377;
+constexpr LPARAM ScDocumentOptionStylesNone = 0x1;
 } // namespace
 
 struct Session::Impl {
@@ -33,12 +37,21 @@ Session::Session(const SessionSettings& settings, const std::string& text)
     Impl& s = *impl_;
     s.ideOptions.hostIndent = settings.hostIndent;
     s.ideOptions.notifications = settings.notifications;
+    s.ideOptions.styling = settings.styled;
     s.firstVisible = settings.firstVisible;
     s.parent = CreateIdeWindow(s.ideOptions);
     s.control = std::make_unique<EditorControl>(s.parent, EditorControlId);
     EditorControl& editor = *s.control;
     s.editor = editor.Window();
 
+    if (!settings.styled) {
+        // First: the code page, tab and line-end settings below belong to the document.
+        const LRESULT document = editor.Send(SciCreateDocument, 0, ScDocumentOptionStylesNone);
+        if (document != 0) {
+            editor.Send(SciSetDocPointer, 0, document);
+            editor.Send(SciReleaseDocument, 0, document); // the editor holds it now
+        }
+    }
     editor.Send(SciSetCodePage, Utf8CodePage);
     // The view scrolls until the last line is the top one, so that any line of a short document
     // can start the view.
@@ -49,6 +62,7 @@ Session::Session(const SessionSettings& settings, const std::string& text)
     editor.SetViewLines(settings.viewLines);
     editor.Send(sci::SCI_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
     editor.Send(sci::SCI_EMPTYUNDOBUFFER);
+    if (!settings.collectUndo) editor.Send(sci::SCI_SETUNDOCOLLECTION, 0);
     // Loading is over before the tool arrives: nothing of it may reach the library later.
     editor.Pump();
 
@@ -83,8 +97,8 @@ HWND Session::ToolWindow() const {
     return impl_->tool->Window();
 }
 
-void Session::Paste(const std::string& text) {
-    impl_->control->Paste(text);
+void Session::Paste(std::string text) {
+    impl_->control->Paste(std::move(text));
 }
 
 void Session::PublishConfig(std::optional<std::int64_t> separatorWidth,

@@ -20,6 +20,11 @@ struct SessionSettings {
     bool useTabs = false;
     int eolMode = sci::SC_EOL_LF;
     bool hostIndent = true;
+    // A batch session (the formatter's) turns both off: nothing there undoes, and the library
+    // reads styles only after a typed blank, which a paste never is. Without styling the document
+    // keeps no styles at all and the IDE does not style it.
+    bool collectUndo = true;
+    bool styled = true;
     std::optional<std::int64_t> separatorWidth; // either given: the tool publishes a record
     std::optional<std::int64_t> colour;
     std::int64_t viewLines = 40;
@@ -50,7 +55,7 @@ public:
 
     // The user's paste: the clipboard gets the text, the paste command goes to the editor
     // window as a message (so the hook sees it), then the view repaints.
-    void Paste(const std::string& text);
+    void Paste(std::string text);
     // The tool publishes a new record with a newer time stamp.
     void PublishConfig(std::optional<std::int64_t> separatorWidth,
                        std::optional<std::int64_t> colour);

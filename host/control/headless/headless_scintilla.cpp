@@ -141,7 +141,7 @@ public:
     }
 
     void SetClipboard(std::string text) {
-        clipboard_ = std::move(text);
+        clipboard_.swap(text); // the old text's memory goes with `text`, even for a short one
         clipboardRectangular_ = false;
         clipboardLine_ = false;
     }
