@@ -1,6 +1,7 @@
 #include "format/worker_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <numeric>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
+#include <sys/mman.h>
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
@@ -27,6 +29,20 @@ void RunHere(std::size_t count, const std::function<JobResult(std::size_t)>& job
 }
 
 } // namespace
+
+std::vector<std::size_t> TakingOrder(const std::vector<std::uint64_t>& weights, unsigned workers) {
+    const std::uint64_t total = std::accumulate(weights.begin(), weights.end(), std::uint64_t{0});
+    const std::uint64_t heavy = total / (4 * std::uint64_t{std::max(workers, 1u)});
+    std::vector<std::size_t> order(weights.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_partition(order.begin(), order.end(),
+                          [&](std::size_t i) { return weights[i] > heavy; });
+    const auto firstLight = std::find_if(order.begin(), order.end(),
+                                         [&](std::size_t i) { return weights[i] <= heavy; });
+    std::stable_sort(order.begin(), firstLight,
+                     [&](std::size_t a, std::size_t b) { return weights[a] > weights[b]; });
+    return order;
+}
 
 #ifdef _WIN32
 
@@ -106,26 +122,34 @@ bool WriteAll(int fd, const std::string& data) {
     return true;
 }
 
-// Heaviest job first, each to the worker with the least work so far.
-std::vector<std::vector<std::size_t>> ShareOut(const std::vector<std::uint64_t>& weights,
-                                               unsigned workers) {
-    std::vector<std::size_t> order(weights.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return weights[a] > weights[b]; });
-    std::vector<std::vector<std::size_t>> shares(workers);
-    std::vector<std::uint64_t> load(workers, 0);
-    for (const std::size_t index : order) {
-        const auto lightest =
-            static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
-        shares[lightest].push_back(index);
-        load[lightest] += weights[index] + 1;
+// What the workers share, in one mapping: the next place in the taking order, then for each worker
+// the job it is running (its index plus one; zero when none), so that a worker that dies costs
+// that job alone.
+class SharedCounters {
+public:
+    explicit SharedCounters(unsigned workers) : size_(sizeof(Cell) * (1 + std::size_t{workers})) {
+        void* memory =
+            mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) return;
+        cells_ = static_cast<Cell*>(memory);
+        for (std::size_t i = 0; i <= workers; ++i) new (&cells_[i]) Cell(0);
     }
-    // Each worker works through its share in the order of the list, so that the first results
-    // can be shown while later ones are still being made.
-    for (auto& share : shares) std::sort(share.begin(), share.end());
-    return shares;
-}
+    ~SharedCounters() {
+        if (cells_ != nullptr) munmap(cells_, size_);
+    }
+    SharedCounters(const SharedCounters&) = delete;
+    SharedCounters& operator=(const SharedCounters&) = delete;
+
+    bool Mapped() const { return cells_ != nullptr; }
+    std::atomic<std::uint64_t>& Next() { return cells_[0]; }
+    std::atomic<std::uint64_t>& Running(unsigned slot) { return cells_[1 + slot]; }
+
+private:
+    using Cell = std::atomic<std::uint64_t>;
+    static_assert(Cell::is_always_lock_free, "the workers share counters across processes");
+    std::size_t size_;
+    Cell* cells_ = nullptr;
+};
 
 std::string HowItEnded(pid_t pid) {
     int status = 0;
@@ -147,7 +171,6 @@ struct Worker {
     pid_t pid = -1;
     int fd = -1;
     std::string buffer;
-    std::vector<std::size_t> pending;
 };
 
 } // namespace
@@ -157,25 +180,33 @@ unsigned AvailableWorkers() {
     return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
+// Each worker takes the next job when it finishes one, so a slow job or a busy processor holds up
+// only the worker it met. A worker that dies loses the job it was running, and another one takes
+// its place while jobs remain.
 void RunJobs(const std::vector<std::uint64_t>& weights, unsigned workers,
              const std::function<JobResult(std::size_t)>& job,
              const std::function<void(std::size_t, JobResult)>& done, std::uint8_t lostStatus) {
-    workers = std::min<std::size_t>(std::max(workers, 1u), weights.size());
+    const std::size_t count = weights.size();
+    workers = static_cast<unsigned>(std::min<std::size_t>(std::max(workers, 1u), count));
     if (workers <= 1) {
-        RunHere(weights.size(), job, done);
+        RunHere(count, job, done);
         return;
     }
-
+    SharedCounters shared(workers);
+    if (!shared.Mapped()) {
+        RunHere(count, job, done);
+        return;
+    }
+    const std::vector<std::size_t> order = TakingOrder(weights, workers);
+    std::vector<bool> answered(count, false);
     std::fflush(nullptr); // or the workers would each write what is still buffered here
     const pid_t parent = getpid();
-    std::vector<Worker> pool;
-    for (auto& share : ShareOut(weights, workers)) {
+    std::vector<Worker> pool(workers);
+
+    auto start = [&](unsigned slot) {
         int fds[2];
-        if (pipe(fds) != 0) {
-            // No pipe, no worker: this share runs here once the others are under way.
-            pool.push_back({-1, -1, {}, std::move(share)});
-            continue;
-        }
+        if (pipe(fds) != 0) return false;
+        shared.Running(slot).store(0);
         const pid_t pid = fork();
         if (pid == 0) {
 #ifdef __linux__
@@ -188,7 +219,11 @@ void RunJobs(const std::vector<std::uint64_t>& weights, unsigned workers,
             for (const auto& other : pool)
                 if (other.fd >= 0) close(other.fd);
             signal(SIGPIPE, SIG_DFL);
-            for (const std::size_t index : share) {
+            while (true) {
+                const std::uint64_t place = shared.Next().fetch_add(1);
+                if (place >= count) break;
+                const std::size_t index = order[place];
+                shared.Running(slot).store(index + 1);
                 std::string record;
                 try {
                     record = EncodeResult(index, job(index));
@@ -203,67 +238,78 @@ void RunJobs(const std::vector<std::uint64_t>& weights, unsigned workers,
         close(fds[1]);
         if (pid < 0) {
             close(fds[0]);
-            pool.push_back({-1, -1, {}, std::move(share)});
-            continue;
+            return false;
         }
-        std::reverse(share.begin(), share.end()); // pending is consumed from the back
-        pool.push_back({pid, fds[0], {}, std::move(share)});
-    }
+        pool[slot] = {pid, fds[0], {}};
+        return true;
+    };
 
-    for (auto& worker : pool) {
-        if (worker.pid >= 0) continue;
-        for (const std::size_t index : worker.pending) done(index, job(index));
-        worker.pending.clear();
-    }
+    unsigned alive = 0;
+    for (unsigned slot = 0; slot < workers; ++slot) alive += start(slot) ? 1 : 0;
 
-    auto finish = [&](Worker& worker, const std::string& why) {
+    auto report = [&](std::size_t index, JobResult result) {
+        answered[index] = true;
+        done(index, std::move(result));
+    };
+    auto finish = [&](unsigned slot, const std::string& why) {
+        Worker& worker = pool[slot];
         close(worker.fd);
         worker.fd = -1;
+        --alive;
         const std::string ending = HowItEnded(worker.pid);
-        // Results still owed are lost with the worker.
-        while (!worker.pending.empty()) {
-            const std::size_t index = worker.pending.back();
-            worker.pending.pop_back();
-            done(index, {lostStatus, "the worker process " + (why.empty() ? ending : why), {}});
-        }
+        // The job it was running is lost with it.
+        const std::uint64_t running = shared.Running(slot).load();
+        if (running != 0 && !answered[running - 1])
+            report(running - 1,
+                   {lostStatus, "the worker process " + (why.empty() ? ending : why), {}});
+        if (why.empty() && shared.Next().load() < count && start(slot)) ++alive;
     };
 
     char chunk[1 << 16];
-    while (true) {
+    while (alive > 0) {
         std::vector<pollfd> waiting;
-        std::vector<Worker*> owners;
-        for (auto& worker : pool) {
-            if (worker.fd < 0) continue;
-            waiting.push_back({worker.fd, POLLIN, 0});
-            owners.push_back(&worker);
+        std::vector<unsigned> owners;
+        for (unsigned slot = 0; slot < workers; ++slot) {
+            if (pool[slot].fd < 0) continue;
+            waiting.push_back({pool[slot].fd, POLLIN, 0});
+            owners.push_back(slot);
         }
-        if (waiting.empty()) break;
         if (poll(waiting.data(), waiting.size(), -1) < 0) {
             if (errno == EINTR) continue;
-            for (Worker* worker : owners)
-                finish(*worker, std::string("could not be read: ") + std::strerror(errno));
+            const std::string why = std::string("could not be read: ") + std::strerror(errno);
+            for (const unsigned slot : owners) {
+                kill(pool[slot].pid, SIGKILL);
+                finish(slot, why);
+            }
             break;
         }
         for (std::size_t w = 0; w < waiting.size(); ++w) {
             if (waiting[w].revents == 0) continue;
-            Worker& worker = *owners[w];
+            const unsigned slot = owners[w];
+            Worker& worker = pool[slot];
             const ssize_t n = read(worker.fd, chunk, sizeof chunk);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
-                finish(worker, {});
+                finish(slot, {});
                 continue;
             }
             worker.buffer.append(chunk, static_cast<std::size_t>(n));
             std::size_t index = 0;
             JobResult result;
             while (DecodeResult(worker.buffer, index, result, lostStatus)) {
-                auto it = std::find(worker.pending.begin(), worker.pending.end(), index);
-                if (it != worker.pending.end()) worker.pending.erase(it);
-                done(index, std::move(result));
+                if (index < count && !answered[index]) report(index, std::move(result));
                 result = {};
             }
         }
     }
+
+    // Jobs no worker could take (none could be started, or none could be started again) run
+    // here; a job taken by a worker that ended before it said which is lost.
+    for (std::uint64_t place = shared.Next().fetch_add(count); place < count; ++place) {
+        report(order[place], job(order[place]));
+    }
+    for (std::size_t index = 0; index < count; ++index)
+        if (!answered[index]) report(index, {lostStatus, "the worker process ended early", {}});
 }
 
 #endif

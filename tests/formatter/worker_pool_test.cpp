@@ -1,9 +1,13 @@
-// Jobs spread over worker processes: every result comes back whole, and a worker that dies
-// costs only the jobs it still owed.
+// Jobs spread over worker processes: every result comes back whole, a worker takes the next job
+// when it is free, and a worker that dies costs only the job it was running.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <thread>
 
 #include <unistd.h>
 
@@ -74,6 +78,65 @@ TEST(WorkerPoolTest, DeadWorkerLosesOnlyWhatItStillOwed) {
     // Job 5's worker had at most its own share left; the other workers finished theirs.
     EXPECT_GE(lost, 1);
     EXPECT_LE(lost, 4);
+}
+
+TEST(WorkerPoolTest, EveryWorkerThatDiesIsReplacedAndLosesOnlyItsJob) {
+    // Each of these jobs kills its worker; more of them than there are workers.
+    const auto results = RunAll(20, 3, [](std::size_t i) {
+        if (i % 4 == 0) raise(SIGKILL);
+        return JobResult{0, {}, std::to_string(i)};
+    });
+    ASSERT_EQ(results.size(), 20u);
+    for (const auto& [i, result] : results) {
+        if (i % 4 == 0) {
+            EXPECT_EQ(result.status, kLost) << i;
+            EXPECT_EQ(result.error, "the worker process was killed by signal SIGKILL (Killed)");
+        } else {
+            EXPECT_EQ(result.output, std::to_string(i)) << i;
+        }
+    }
+}
+
+TEST(WorkerPoolTest, AFreeWorkerTakesTheJobsABusyOneWouldHaveHad) {
+    // Job 0 holds its worker until every other job is done: with shares fixed in advance it would
+    // wait for jobs of its own worker's share, and give up.
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("kavrel_pool_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    constexpr std::size_t kJobs = 12;
+    const auto results = RunAll(kJobs, 2, [&](std::size_t i) {
+        if (i != 0) {
+            std::ofstream(folder / std::to_string(i)) << i;
+            return JobResult{0, {}, "done"};
+        }
+        for (int wait = 0; wait < 1000; ++wait) {
+            std::error_code error;
+            const auto files = std::distance(std::filesystem::directory_iterator(folder, error),
+                                             std::filesystem::directory_iterator());
+            if (files == static_cast<long>(kJobs - 1)) return JobResult{0, {}, "done"};
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return JobResult{0, {}, "the other jobs never ran"};
+    });
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(results.size(), kJobs);
+    for (const auto& [i, result] : results) EXPECT_EQ(result.output, "done") << i;
+}
+
+TEST(WorkerPoolTest, JobsAreTakenInTheListsOrderAfterTheOutsizeOnes) {
+    struct Case {
+        std::vector<std::uint64_t> weights;
+        unsigned workers;
+        std::vector<std::size_t> order;
+    };
+    const Case cases[] = {
+        {{1, 1, 1, 1}, 2, {0, 1, 2, 3}},
+        // Over a quarter of a worker's fair share (here 106 / 8): first, heaviest first.
+        {{1, 1, 1, 100, 1, 2}, 2, {3, 0, 1, 2, 4, 5}},
+        {{5, 40, 60, 5, 5}, 3, {2, 1, 0, 3, 4}},
+        {{0, 0, 0}, 2, {0, 1, 2}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TakingOrder(c.weights, c.workers), c.order);
 }
 
 } // namespace
