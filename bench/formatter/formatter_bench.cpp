@@ -11,7 +11,13 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <cstdint>
+
 #include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "format/batch_run.h"
 #include "format/format_source.h"
@@ -110,6 +116,57 @@ void FormatManyFiles(benchmark::State& state) {
 }
 // 0 stands for one worker per processor.
 BENCHMARK(FormatManyFiles)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Busy processes beside the run, as other builds on a shared machine: each spins until it is
+// stopped.
+class Spinners {
+public:
+    explicit Spinners(std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                std::uint64_t n = 0;
+                while (true) benchmark::DoNotOptimize(++n);
+            }
+            if (pid > 0) pids_.push_back(pid);
+        }
+    }
+    ~Spinners() {
+        for (const pid_t pid : pids_) kill(pid, SIGKILL);
+        for (const pid_t pid : pids_) waitpid(pid, nullptr, 0);
+    }
+    Spinners(const Spinners&) = delete;
+    Spinners& operator=(const Spinners&) = delete;
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+// 1,500 files on N workers while other processes keep some processors busy; the speed-up is the
+// time on one worker over the time on N, under the same load.
+void FormatFilesUnderLoad(benchmark::State& state) {
+    static const ManyFiles files(1500, 100);
+    RunOptions options;
+    options.check = true;
+    options.jobs = static_cast<unsigned>(state.range(0));
+    const Spinners load(static_cast<std::size_t>(state.range(1)));
+    std::istringstream in;
+    std::ostringstream out, err;
+    for (auto _ : state) {
+        out.str({});
+        const int code = RunBatch(files.Paths(), options, {in, out, err});
+        if (code == kExitTrouble) state.SkipWithError(err.str().c_str());
+    }
+    state.SetLabel(std::to_string(options.jobs) + " workers, " + std::to_string(state.range(1)) +
+                   " busy processes");
+    state.counters["lines/s"] = benchmark::Counter(
+        static_cast<double>(files.Lines() * state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(FormatFilesUnderLoad)
+    ->ArgsProduct({{1, 4, 8, 12, 15}, {3}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -19,6 +19,7 @@ constexpr std::size_t kLineBreaksThatReformat = 2;
 
 constexpr UINT SciGetCharacterPointer = 2520;
 constexpr UINT SciGetStatus = 2383;
+constexpr UINT SciSetPasteConvertEndings = 2467;
 constexpr LRESULT ScStatusBadAlloc = 2;
 
 std::size_t LineBreaks(std::string_view text) {
@@ -46,6 +47,8 @@ std::string PasteIntoEngine(std::string text, const EngineSettings& settings,
     sessionSettings.collectUndo = false;
     sessionSettings.styled = false;
     host::Session session(sessionSettings, "");
+    // The text's line ends are all '\n', the document's own: converting them would only copy it.
+    session.Control().Send(SciSetPasteConvertEndings, 0);
     session.Paste(std::move(text)); // the editor's document is the only copy from here on
     host::EditorControl& editor = session.Control();
 

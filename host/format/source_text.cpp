@@ -65,8 +65,10 @@ std::optional<std::string> Utf8ToLegacy(std::string_view utf8) {
 
 bool LineWalk::Next(std::string_view& content, LineEnd& end) {
     if (rest_.empty()) return false;
-    const std::size_t at = rest_.find_first_of("\r\n");
-    if (at == std::string_view::npos) {
+    // A plain scan: find_first_of looks each byte up in the set with a call of its own.
+    std::size_t at = 0;
+    while (at < rest_.size() && rest_[at] != '\n' && rest_[at] != '\r') ++at;
+    if (at == rest_.size()) {
         content = rest_;
         end = LineEnd::None;
         rest_ = {};
