@@ -345,8 +345,8 @@ TEST(ReliabilityTest, InputsAboveTheSizeLimitAreRefused) {
 #ifndef KAVREL_TEST_ASAN // the sanitizer's shadow memory does not fit under a memory limit
 TEST(ReliabilityTest, OutOfMemoryCostsOnlyItsFile) {
     TempFolder folder;
-    // Some 20 MB, which takes several times that to format: far more than the limit allows.
-    const auto big = folder.Write("big.pb", SlowToFormat(400000)).string();
+    // Some 50 MB: the file, the editor's copy and the result alone are more than the limit allows.
+    const auto big = folder.Write("big.pb", SlowToFormat(1000000)).string();
     const std::string limited = "ulimit -v 100000; exec " + kFormatter + " --max-size 1G ";
     for (const std::string mode : {"", "--diff", "--check", "-i"}) {
         for (const std::string jobs : {"-j 1", "-j 3"}) {
