@@ -46,6 +46,9 @@ std::string PasteIntoEngine(std::string text, const EngineSettings& settings,
     // A batch session: nothing here undoes or reads a style.
     sessionSettings.collectUndo = false;
     sessionSettings.styled = false;
+    // Nobody looks at the view, and the paste reformat goes by the insertion, not by what is in
+    // view: one line is all the control need lay out when it paints.
+    sessionSettings.viewLines = 1;
     host::Session session(sessionSettings, "");
     // The text's line ends are all '\n', the document's own: converting them would only copy it.
     session.Control().Send(SciSetPasteConvertEndings, 0);
