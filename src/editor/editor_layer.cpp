@@ -103,6 +103,22 @@ unsigned char EditorByteAt(std::int64_t pos) {
     return static_cast<unsigned char>(SendEditor(sci::SCI_GETCHARAT, static_cast<WPARAM>(pos), 0));
 }
 
+// Reads: the binding's EditorWindow. The editor may move its gap to make the range contiguous;
+// its text does not change.
+DocumentBytes ViewDocumentBytes(std::int64_t start, std::int64_t end) {
+    DocumentBytes view;
+    start = std::max<std::int64_t>(start, 0);
+    end = std::min(end, AskEditor(sci::SCI_GETLENGTH));
+    if (start >= end) return view;
+    const LRESULT pointer =
+        SendEditor(sci::SCI_GETRANGEPOINTER, AsWParam(start), static_cast<LPARAM>(end - start));
+    if (pointer == 0) return view;
+    view.bytes = reinterpret_cast<const char*>(pointer);
+    view.start = start;
+    view.end = end;
+    return view;
+}
+
 // Writes: Line (every field).
 void LoadLineContext(std::int64_t line) {
     LineContext& context = editorLayer.Line;

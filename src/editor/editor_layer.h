@@ -50,6 +50,24 @@ LRESULT SendEditor(UINT message, WPARAM wParam, LPARAM lParam);
 std::int64_t AskEditor(UINT message, std::int64_t wParam = 0, std::int64_t lParam = 0);
 // The document byte at pos as the byte it is (the editor answers it as a signed char).
 unsigned char EditorByteAt(std::int64_t pos);
+
+// A stretch of the document's own bytes, read in place instead of a message per byte. The library
+// runs in the editor's process, and the editor's range pointer gives exactly the bytes that
+// SCI_GETCHARAT answers; it stays valid until the next edit, so a view lives only inside a stretch
+// of work that edits nothing. Where the editor gives no pointer, every byte is asked for.
+struct DocumentBytes {
+    const char* bytes = nullptr; // the byte at `start`, or none
+    std::int64_t start = 0;
+    std::int64_t end = 0; // one past the last byte viewed
+};
+// A view of [start, end) held to the document; empty when the editor gives no pointer.
+DocumentBytes ViewDocumentBytes(std::int64_t start, std::int64_t end);
+// The byte at pos as EditorByteAt answers it: from the view inside it, from the editor outside.
+inline unsigned char ByteAt(const DocumentBytes& view, std::int64_t pos) {
+    if (pos >= view.start && pos < view.end && view.bytes)
+        return static_cast<unsigned char>(view.bytes[pos - view.start]);
+    return EditorByteAt(pos);
+}
 void LoadLineContext(std::int64_t line);
 bool FindPattern(const Text& pattern, std::int64_t start, std::int64_t end);
 bool FindWord(const Text& text, std::int64_t start, std::int64_t end, bool wholeWord,

@@ -19,9 +19,10 @@ bool MayEndInContinuationMarker(std::int64_t line, std::int64_t lineStart) {
     const std::int64_t start =
         lineStart == Ignore ? AskEditor(sci::SCI_POSITIONFROMLINE, line) : lineStart;
     std::int64_t p = AskEditor(sci::SCI_GETLINEENDPOSITION, line);
-    while (p > start && IsPatternSpace(static_cast<char>(EditorByteAt(p - 1)))) --p;
+    const DocumentBytes bytes = ViewDocumentBytes(start, p);
+    while (p > start && IsPatternSpace(static_cast<char>(ByteAt(bytes, p - 1)))) --p;
     if (p <= start) return false;
-    switch (EditorByteAt(p - 1)) {
+    switch (ByteAt(bytes, p - 1)) {
         case ',':
         case '+':
         case '|':
@@ -70,9 +71,9 @@ std::int64_t KeywordEnd(std::int64_t line) {
 }
 
 // True when the quote at q follows an odd run of backslashes on the code of the line.
-bool FollowsOddBackslashes(std::int64_t q, std::int64_t indentPos) {
+bool FollowsOddBackslashes(const DocumentBytes& bytes, std::int64_t q, std::int64_t indentPos) {
     std::int64_t backslashes = 0;
-    for (std::int64_t p = q - 1; p >= indentPos && EditorByteAt(p) == '\\'; --p) ++backslashes;
+    for (std::int64_t p = q - 1; p >= indentPos && ByteAt(bytes, p) == '\\'; --p) ++backslashes;
     return backslashes % 2 == 1;
 }
 
@@ -83,15 +84,16 @@ bool FollowsOddBackslashes(std::int64_t q, std::int64_t indentPos) {
 // `plainDownTo`: where an earlier walk of the same scan found no "~" (−1 before any); a walk from
 // a quote above it would end there again, so it is not repeated, and each byte is read a bounded
 // number of times.
-std::int64_t OpeningQuote(std::int64_t nearest, std::int64_t indentPos, std::int64_t& plainDownTo) {
+std::int64_t OpeningQuote(const DocumentBytes& bytes, std::int64_t nearest, std::int64_t indentPos,
+                          std::int64_t& plainDownTo) {
     if (nearest > plainDownTo && plainDownTo >= 0) return nearest;
     std::int64_t q = nearest;
-    while (q > indentPos && EditorByteAt(q) == '"' && FollowsOddBackslashes(q, indentPos)) {
+    while (q > indentPos && ByteAt(bytes, q) == '"' && FollowsOddBackslashes(bytes, q, indentPos)) {
         do --q;
-        while (q > indentPos && EditorByteAt(q) != '"');
+        while (q > indentPos && ByteAt(bytes, q) != '"');
     }
     if (q == nearest) return nearest;
-    if (q > indentPos && EditorByteAt(q) == '"' && EditorByteAt(q - 1) == '~') return q;
+    if (q > indentPos && ByteAt(bytes, q) == '"' && ByteAt(bytes, q - 1) == '~') return q;
     plainDownTo = q;
     return nearest;
 }
@@ -120,13 +122,16 @@ void ComputeContinuation() {
     std::int64_t depth = 0;
     bool alignHere = false;
     std::int64_t plainDownTo = -1;
+    // The scan edits nothing: the line's bytes are read in place (the search that ends it comes
+    // after the last read).
+    const DocumentBytes bytes = ViewDocumentBytes(ctx.IndentPos, ctx.LineEnd + 1);
     for (std::int64_t p = ctx.LineEnd; p >= ctx.IndentPos; --p) {
-        const unsigned char c = EditorByteAt(p);
+        const unsigned char c = ByteAt(bytes, p);
         if (c == '"' || c == '\'') {
             // Nothing inside a string or character constant counts.
             do --p;
-            while (p > ctx.IndentPos && EditorByteAt(p) != c);
-            if (c == '"') p = OpeningQuote(p, ctx.IndentPos, plainDownTo);
+            while (p > ctx.IndentPos && ByteAt(bytes, p) != c);
+            if (c == '"') p = OpeningQuote(bytes, p, ctx.IndentPos, plainDownTo);
         } else if (c == '(') {
             ++depth;
             alignHere = depth > 0; // still open at the end of the line

@@ -12,9 +12,9 @@ using namespace line_flags;
 
 // True when the quote at closingPos is escaped: an odd run of backslashes stands right before it,
 // inside the literal that opens at openPos.
-bool IsEscapedQuote(std::int64_t openPos, std::int64_t closingPos) {
+bool IsEscapedQuote(const DocumentBytes& bytes, std::int64_t openPos, std::int64_t closingPos) {
     std::int64_t backslashes = 0;
-    for (std::int64_t p = closingPos - 1; p > openPos && EditorByteAt(p) == '\\'; --p)
+    for (std::int64_t p = closingPos - 1; p > openPos && ByteAt(bytes, p) == '\\'; --p)
         ++backslashes;
     return backslashes % 2 == 1;
 }
@@ -28,9 +28,11 @@ bool FindClosingQuote(char quote, std::int64_t openPos) {
     const bool escapes =
         quote == '"' && openPos > editorLayer.Line.LineStart && EditorByteAt(openPos - 1) == '~';
     std::int64_t from = openPos + 1;
+    // Only searches run until the closing quote is found: the literal's bytes are read in place.
+    const DocumentBytes bytes = escapes ? ViewDocumentBytes(openPos, lineEnd) : DocumentBytes{};
     while (FindPattern(pattern, from, lineEnd)) {
         const std::int64_t quotePos = FoundRange().start;
-        if (!escapes || !IsEscapedQuote(openPos, quotePos)) return true;
+        if (!escapes || !IsEscapedQuote(bytes, openPos, quotePos)) return true;
         from = quotePos + 1;
     }
     return false;
@@ -115,8 +117,9 @@ void TrimTrailingBlanks() {
     const std::int64_t end =
         SendEditor(sci::SCI_GETLINEENDPOSITION, static_cast<WPARAM>(line.CurrentLine), 0);
     std::int64_t runStart = end;
+    const DocumentBytes bytes = ViewDocumentBytes(line.LineStart, end);
     while (runStart > line.LineStart &&
-           IsPatternSpace(static_cast<char>(EditorByteAt(runStart - 1))))
+           IsPatternSpace(static_cast<char>(ByteAt(bytes, runStart - 1))))
         --runStart;
     // None, or a line of nothing but blanks, which keeps them.
     if (runStart == end || runStart <= line.LineStart) return;
