@@ -230,12 +230,18 @@ KeywordSteps CountKeywordSteps(Text& line, std::int64_t wordsBefore) {
         }
         if (inWord) countWord(wordStart, stripped.size());
         inWord = false;
-        if (c == ';') break; // the comment runs to the end of the line
+        if (c == ';') { // the comment runs to the end of the line
+            steps.code.hasComment = true;
+            break;
+        }
         stripped += c;
         if (c != '"' && c != '\'') continue;
         // A literal keeps only its quotes; one left open runs to the end of the line.
         const std::size_t close = LiteralClose(line, i);
-        if (close == Text::npos) break;
+        if (close == Text::npos) {
+            steps.code.endsInLiteral = true;
+            break;
+        }
         stripped += c;
         i = close;
     }
@@ -244,9 +250,11 @@ KeywordSteps CountKeywordSteps(Text& line, std::int64_t wordsBefore) {
     return steps;
 }
 
-// Reads and writes: LineText (stripped), WordCount, Line.LineBefore, Line.LineAfter.
+// Reads and writes: LineText (stripped), WordCount, Line.LineBefore, Line.LineAfter. Writes:
+// LineTextCode.
 void CountBlockKeywords() {
     KeywordSteps steps = CountKeywordSteps(format.LineText, format.WordCount);
+    format.LineTextCode = steps.code;
     format.WordCount += steps.words;
     editorLayer.Line.LineBefore += steps.before;
     editorLayer.Line.LineAfter += steps.after;

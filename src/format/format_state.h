@@ -8,6 +8,7 @@
 #include "editor/editor_layer.h"
 #include "editor/patterns.h"
 #include "editor/text.h"
+#include "format/literals.h"
 
 namespace kavrel {
 
@@ -25,6 +26,9 @@ struct FormatState {
 
     // Line pass.
     Text LineText;
+    // The comment and literals of the whole line as the pass read it for its keywords, before it
+    // was stripped: the continuation test needs them and the line has not changed since.
+    LineCode LineTextCode;
     std::int64_t SegmentStart = 0;
     std::int64_t EditDelta = 0;
     std::int64_t WordCount = 0;
@@ -60,6 +64,15 @@ void CountBlockKeywords();
 void ApplyIndentation();
 void ComputeContinuation();
 void CompleteCommentBox();
+struct LastCodeByte {
+    std::int64_t pos = -1; // the line's last byte that is no blank, or −1 when it has none
+    unsigned char byte = 0;
+    std::int64_t lineEnd = 0;
+};
+// The line's last byte that is none of the bytes the editor's "\s" matches. lineStart: the
+// line's start position when the caller knows it, else Ignore. Reads nothing of the library's
+// state; asks the editor.
+LastCodeByte FindLastCodeByte(std::int64_t line, std::int64_t lineStart = Ignore);
 // False when the line cannot end in a continuation marker (its last non-blank byte is none of
 // ",", "+", "|" or the last letter of And, Or, Xor); true when the editor's searches must tell.
 // lineStart: the line's start position when the caller knows it, else Ignore. Reads nothing of

@@ -1,12 +1,15 @@
-// The line scans read the document's bytes in place instead of asking for each one; on the real
-// control every byte they read must be the one the editor answers, wherever its gap stands and
-// whatever the byte is, and outside the view (or the document) the editor still answers.
+// Where the line scans stopped asking the editor: the bytes they read in place must be the ones
+// the editor answers, wherever its gap stands and whatever the byte is, and outside the view (or
+// the document) the editor still answers; a search they replaced must find what the editor's did.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "editor/editor_layer.h"
+#include "format/format_state.h"
 #include "hook/hook.h"
 #include "session/session.h"
 
@@ -73,6 +76,49 @@ TEST_F(DocumentBytesTest, AnEmptyOrOutsideRangeIsNoViewAndTheEditorAnswers) {
         EXPECT_EQ(view.bytes, nullptr) << start << ", " << end;
         EXPECT_EQ(ByteAt(view, 1), static_cast<unsigned char>(text_[1]));
     }
+}
+
+} // namespace
+} // namespace kavrel
+
+namespace kavrel {
+namespace {
+
+// The continuation test no longer asks the editor to search for "([,+|])\s*$": it takes the
+// line's last byte that is no blank. On random lines of every ending, that must find exactly what
+// the editor's search finds, range and tag.
+TEST(EndOperatorOfALine, IsWhatTheEditorsSearchFinds) {
+    const char* const pieces[] = {",", "+",  "|",  " ", "\t",       "\f",       "\v",   "a",
+                                  "d", "Or", "\"", ";", "\xC3\xA9", "\xE2\x82", "\x80", "("};
+    const char* const endings[] = {"\n", "\r\n", "\r"};
+    std::mt19937 random(15);
+    std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<std::size_t> ending(0, std::size(endings) - 1);
+    std::uniform_int_distribution<int> length(0, 8);
+    std::string text;
+    for (int n = 0; n < 3000; ++n) {
+        for (int i = length(random); i > 0; --i) text += pieces[piece(random)];
+        if (n < 2999) text += endings[ending(random)];
+    }
+    host::Session session(host::SessionSettings{}, text);
+    const HWND savedWindow = hook.Binding.EditorWindow;
+    hook.Binding.EditorWindow = session.EditorWindow();
+    const std::int64_t lines = AskEditor(sci::SCI_GETLINECOUNT);
+    ASSERT_GT(lines, 2000);
+    for (std::int64_t line = 0; line < lines; ++line) {
+        const LastCodeByte last = FindLastCodeByte(line);
+        const bool byByte =
+            last.pos >= 0 && (last.byte == ',' || last.byte == '+' || last.byte == '|');
+        SetFoundRange(-7, -7);
+        const bool bySearch = FindPattern(R"(([,+|])\s*$)", line, Ignore);
+        ASSERT_EQ(byByte, bySearch) << "line " << line;
+        if (!bySearch) continue;
+        EXPECT_EQ(FoundRange().start, last.pos) << "line " << line;
+        EXPECT_EQ(FoundRange().end, last.lineEnd) << "line " << line;
+        EXPECT_EQ(GetTagText(), Text(1, static_cast<char>(last.byte))) << "line " << line;
+        EXPECT_TRUE(editorLayer.TextIntact);
+    }
+    hook.Binding.EditorWindow = savedWindow;
 }
 
 } // namespace
