@@ -105,18 +105,17 @@ unsigned char EditorByteAt(std::int64_t pos) {
 
 // Reads: the binding's EditorWindow. The editor may move its gap to make the range contiguous;
 // its text does not change.
-DocumentBytes ViewDocumentBytes(std::int64_t start, std::int64_t end) {
-    DocumentBytes view;
-    start = std::max<std::int64_t>(start, 0);
-    end = std::min(end, AskEditor(sci::SCI_GETLENGTH));
-    if (start >= end) return view;
+void TakeDocumentView(DocumentBytes& view) {
+    view.asked = -1;
+    const std::int64_t start = std::max<std::int64_t>(view.start, 0);
+    const std::int64_t end = std::min(view.end, AskEditor(sci::SCI_GETLENGTH));
+    if (start >= end) return;
     const LRESULT pointer =
         SendEditor(sci::SCI_GETRANGEPOINTER, AsWParam(start), static_cast<LPARAM>(end - start));
-    if (pointer == 0) return view;
+    if (pointer == 0) return;
     view.bytes = reinterpret_cast<const char*>(pointer);
     view.start = start;
     view.end = end;
-    return view;
 }
 
 // Writes: Line (every field).

@@ -51,21 +51,38 @@ std::int64_t AskEditor(UINT message, std::int64_t wParam = 0, std::int64_t lPara
 // The document byte at pos as the byte it is (the editor answers it as a signed char).
 unsigned char EditorByteAt(std::int64_t pos);
 
-// A stretch of the document's own bytes, read in place instead of a message per byte. The library
-// runs in the editor's process, and the editor's range pointer gives exactly the bytes that
-// SCI_GETCHARAT answers; it stays valid until the next edit, so a view lives only inside a stretch
-// of work that edits nothing. Where the editor gives no pointer, every byte is asked for.
+// A stretch of the document's own bytes, read in place instead of a message per byte once a scan
+// runs long. The library runs in the editor's process, and the editor's range pointer gives
+// exactly the bytes that SCI_GETCHARAT answers; it stays valid until the next edit, so a view
+// lives only inside a stretch of work that edits nothing. The first few bytes are asked for one by
+// one (most scans stop there, and the pointer costs two messages and may move the editor's gap);
+// where the editor gives no pointer, every byte is asked for.
 struct DocumentBytes {
-    const char* bytes = nullptr; // the byte at `start`, or none
     std::int64_t start = 0;
-    std::int64_t end = 0; // one past the last byte viewed
+    std::int64_t end = 0;        // one past the last byte the view may cover
+    const char* bytes = nullptr; // the byte at `start` once viewed
+    int asked = 0;               // bytes asked for so far; −1 when the editor gave no pointer
 };
-// A view of [start, end) held to the document; empty when the editor gives no pointer.
-DocumentBytes ViewDocumentBytes(std::int64_t start, std::int64_t end);
-// The byte at pos as EditorByteAt answers it: from the view inside it, from the editor outside.
-inline unsigned char ByteAt(const DocumentBytes& view, std::int64_t pos) {
-    if (pos >= view.start && pos < view.end && view.bytes)
-        return static_cast<unsigned char>(view.bytes[pos - view.start]);
+// Bytes asked for one by one before the view is taken.
+constexpr int BytesAskedBeforeView = 8;
+// A view of [start, end), taken when a scan first needs it; no message yet.
+inline DocumentBytes DocumentBytesOf(std::int64_t start, std::int64_t end) {
+    return DocumentBytes{start, end};
+}
+// Takes the editor's pointer for the view's range held to the document, or marks that it gave
+// none.
+void TakeDocumentView(DocumentBytes& view);
+// The byte at pos as EditorByteAt answers it: from the view inside its range, from the editor
+// outside it.
+inline unsigned char ByteAt(DocumentBytes& view, std::int64_t pos) {
+    if (pos >= view.start && pos < view.end) {
+        if (view.bytes) return static_cast<unsigned char>(view.bytes[pos - view.start]);
+        if (view.asked >= 0 && ++view.asked > BytesAskedBeforeView) {
+            TakeDocumentView(view);
+            if (view.bytes && pos >= view.start && pos < view.end)
+                return static_cast<unsigned char>(view.bytes[pos - view.start]);
+        }
+    }
     return EditorByteAt(pos);
 }
 void LoadLineContext(std::int64_t line);

@@ -19,7 +19,7 @@ LastCodeByte FindLastCodeByte(std::int64_t line, std::int64_t lineStart) {
         lineStart == Ignore ? AskEditor(sci::SCI_POSITIONFROMLINE, line) : lineStart;
     last.lineEnd = AskEditor(sci::SCI_GETLINEENDPOSITION, line);
     std::int64_t p = last.lineEnd;
-    const DocumentBytes bytes = ViewDocumentBytes(start, p);
+    DocumentBytes bytes = DocumentBytesOf(start, p);
     while (p > start && IsPatternSpace(static_cast<char>(ByteAt(bytes, p - 1)))) --p;
     if (p <= start) return last;
     last.pos = p - 1;
@@ -103,7 +103,7 @@ std::int64_t KeywordEnd(std::int64_t line) {
 }
 
 // True when the quote at q follows an odd run of backslashes on the code of the line.
-bool FollowsOddBackslashes(const DocumentBytes& bytes, std::int64_t q, std::int64_t indentPos) {
+bool FollowsOddBackslashes(DocumentBytes& bytes, std::int64_t q, std::int64_t indentPos) {
     std::int64_t backslashes = 0;
     for (std::int64_t p = q - 1; p >= indentPos && ByteAt(bytes, p) == '\\'; --p) ++backslashes;
     return backslashes % 2 == 1;
@@ -116,7 +116,7 @@ bool FollowsOddBackslashes(const DocumentBytes& bytes, std::int64_t q, std::int6
 // `plainDownTo`: where an earlier walk of the same scan found no "~" (−1 before any); a walk from
 // a quote above it would end there again, so it is not repeated, and each byte is read a bounded
 // number of times.
-std::int64_t OpeningQuote(const DocumentBytes& bytes, std::int64_t nearest, std::int64_t indentPos,
+std::int64_t OpeningQuote(DocumentBytes& bytes, std::int64_t nearest, std::int64_t indentPos,
                           std::int64_t& plainDownTo) {
     if (nearest > plainDownTo && plainDownTo >= 0) return nearest;
     std::int64_t q = nearest;
@@ -158,7 +158,7 @@ void ComputeContinuation() {
     std::int64_t plainDownTo = -1;
     // The scan edits nothing: the line's bytes are read in place (the search that ends it comes
     // after the last read).
-    const DocumentBytes bytes = ViewDocumentBytes(ctx.IndentPos, ctx.LineEnd + 1);
+    DocumentBytes bytes = DocumentBytesOf(ctx.IndentPos, ctx.LineEnd + 1);
     for (std::int64_t p = ctx.LineEnd; p >= ctx.IndentPos; --p) {
         const unsigned char c = ByteAt(bytes, p);
         if (c == '"' || c == '\'') {

@@ -12,7 +12,7 @@ using namespace line_flags;
 
 // True when the quote at closingPos is escaped: an odd run of backslashes stands right before it,
 // inside the literal that opens at openPos.
-bool IsEscapedQuote(const DocumentBytes& bytes, std::int64_t openPos, std::int64_t closingPos) {
+bool IsEscapedQuote(DocumentBytes& bytes, std::int64_t openPos, std::int64_t closingPos) {
     std::int64_t backslashes = 0;
     for (std::int64_t p = closingPos - 1; p > openPos && ByteAt(bytes, p) == '\\'; --p)
         ++backslashes;
@@ -29,7 +29,7 @@ bool FindClosingQuote(char quote, std::int64_t openPos) {
         quote == '"' && openPos > editorLayer.Line.LineStart && EditorByteAt(openPos - 1) == '~';
     std::int64_t from = openPos + 1;
     // Only searches run until the closing quote is found: the literal's bytes are read in place.
-    const DocumentBytes bytes = escapes ? ViewDocumentBytes(openPos, lineEnd) : DocumentBytes{};
+    DocumentBytes bytes = DocumentBytesOf(openPos, lineEnd);
     while (FindPattern(pattern, from, lineEnd)) {
         const std::int64_t quotePos = FoundRange().start;
         if (!escapes || !IsEscapedQuote(bytes, openPos, quotePos)) return true;
@@ -117,7 +117,7 @@ void TrimTrailingBlanks() {
     const std::int64_t end =
         SendEditor(sci::SCI_GETLINEENDPOSITION, static_cast<WPARAM>(line.CurrentLine), 0);
     std::int64_t runStart = end;
-    const DocumentBytes bytes = ViewDocumentBytes(line.LineStart, end);
+    DocumentBytes bytes = DocumentBytesOf(line.LineStart, end);
     while (runStart > line.LineStart &&
            IsPatternSpace(static_cast<char>(ByteAt(bytes, runStart - 1))))
         --runStart;

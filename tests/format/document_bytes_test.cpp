@@ -31,15 +31,21 @@ protected:
 
     std::int64_t Length() { return AskEditor(sci::SCI_GETLENGTH); }
 
-    // Every byte of the view and a few either side of it, against the editor's own answer.
+    // Every byte of the view and a few either side of it, against the editor's own answer: read
+    // as a scan reads them (the first few asked for, the rest in place), then all in place.
     void ExpectSameBytes(std::int64_t start, std::int64_t end) {
-        const DocumentBytes view = ViewDocumentBytes(start, end);
+        DocumentBytes scanned = DocumentBytesOf(start, end);
+        for (std::int64_t p = start - 3; p < end + 3; ++p)
+            ASSERT_EQ(ByteAt(scanned, p), EditorByteAt(p))
+                << "scanned, at " << p << " of [" << start << ", " << end << ")";
+        DocumentBytes viewed = DocumentBytesOf(start, end);
+        TakeDocumentView(viewed);
         if (start < end && start < Length() && end > 0) {
-            EXPECT_NE(view.bytes, nullptr);
+            EXPECT_NE(viewed.bytes, nullptr);
         }
         for (std::int64_t p = start - 3; p < end + 3; ++p)
-            ASSERT_EQ(ByteAt(view, p), EditorByteAt(p))
-                << "at " << p << " of [" << start << ", " << end << ")";
+            ASSERT_EQ(ByteAt(viewed, p), EditorByteAt(p))
+                << "viewed, at " << p << " of [" << start << ", " << end << ")";
     }
 
     const std::string text_ = "If a = \"x\\\"\" ,b\r\n\t\xE9\xFF c\0d   \nEndIf  \n"s;
@@ -72,7 +78,8 @@ TEST_F(DocumentBytesTest, AnEmptyOrOutsideRangeIsNoViewAndTheEditorAnswers) {
                                      {9, 4},
                                      {Length(), Length() + 10},
                                      {-10, 0}}) {
-        const DocumentBytes view = ViewDocumentBytes(start, end);
+        DocumentBytes view = DocumentBytesOf(start, end);
+        TakeDocumentView(view);
         EXPECT_EQ(view.bytes, nullptr) << start << ", " << end;
         EXPECT_EQ(ByteAt(view, 1), static_cast<unsigned char>(text_[1]));
     }
