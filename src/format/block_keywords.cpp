@@ -151,6 +151,12 @@ void ReadBlockKeywordTable() {
         Text key = LowerText(item);
         format.Keywords[key] = KeywordDeltas{before, after};
         format.LongestKeyword = std::max(format.LongestKeyword, key.size());
+        // Every keyword begins with a letter and is shorter than 64 bytes; one that did not would
+        // only be looked up always.
+        if (!key.empty() && key[0] >= 'a' && key[0] <= 'z' && key.size() < 64)
+            format.KeywordLengthsByLetter[key[0] - 'a'] |= std::uint64_t{1} << key.size();
+        else
+            format.KeywordFilterOff = true;
     }
 }
 
@@ -165,8 +171,16 @@ char AsciiLower(char c) {
 // The deltas of one word found on a line, looked up without building a new text: the word is
 // lower-cased into a buffer kept for the purpose. Words are ASCII, so ASCII lowering is all the
 // lowering they need, whatever the user's locale does with other letters.
+// Reads: Keywords, LongestKeyword, KeywordLengthsByLetter, KeywordFilterOff. Writes:
+// KeywordScratch.
 const KeywordDeltas* DeltasOf(const char* word, std::size_t length) {
     if (length > format.LongestKeyword) return nullptr;
+    if (!format.KeywordFilterOff) {
+        const char first = AsciiLower(word[0]);
+        if (first < 'a' || first > 'z' || length >= 64) return nullptr;
+        if (!(format.KeywordLengthsByLetter[first - 'a'] & (std::uint64_t{1} << length)))
+            return nullptr;
+    }
     Text& lowered = format.KeywordScratch;
     lowered.assign(word, length);
     for (char& c : lowered) c = AsciiLower(c);

@@ -50,7 +50,11 @@ struct FormatState {
     // that a word costs one look-up.
     std::unordered_map<Text, KeywordDeltas> Keywords;
     std::size_t LongestKeyword = 0;
-    Text KeywordScratch; // a word being looked up, lower-cased
+    // Bit n of entry c: some keyword begins with the lower-case letter 'a' + c and is n bytes
+    // long. Most words of a line are no keyword, and this turns them away without a look-up.
+    std::uint64_t KeywordLengthsByLetter[26] = {};
+    bool KeywordFilterOff = false; // a keyword the filter cannot hold: every word is looked up
+    Text KeywordScratch;           // a word being looked up, lower-cased
     std::size_t KeywordTableReadPos = 0;
 };
 
