@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "editor/scintilla.h"
 #include "editor/text.h"
@@ -62,6 +63,7 @@ struct DocumentBytes {
     std::int64_t end = 0;        // one past the last byte the view may cover
     const char* bytes = nullptr; // the byte at `start` once viewed
     int asked = 0;               // bytes asked for so far; −1 when the editor gave no pointer
+    std::int64_t documentLength = -1; // once viewed
 };
 // Bytes asked for one by one before the view is taken.
 constexpr int BytesAskedBeforeView = 8;
@@ -85,6 +87,15 @@ inline unsigned char ByteAt(DocumentBytes& view, std::int64_t pos) {
     }
     return EditorByteAt(pos);
 }
+
+// What the editor's regular-expression search over [start, end) finds for «[^S]*» (runBefore: the
+// run up to the first byte of `stops`) or for a single byte of `stops`, told from a taken view
+// instead: FoundRange holds the match. That can be told where the range lies on one line and the
+// search moves none of the match's ends, every end standing between two ASCII bytes that are no
+// CR-LF pair (the editor moves an end out of a multi-byte character, or from between CR and LF).
+enum class ScanAnswer { NotFound, Found, AskTheEditor };
+ScanAnswer ScanAsSearch(const DocumentBytes& view, std::int64_t start, std::int64_t end,
+                        std::string_view stops, bool runBefore);
 void LoadLineContext(std::int64_t line);
 bool FindPattern(const Text& pattern, std::int64_t start, std::int64_t end);
 bool FindWord(const Text& text, std::int64_t start, std::int64_t end, bool wholeWord,

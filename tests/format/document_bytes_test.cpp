@@ -130,3 +130,67 @@ TEST(EndOperatorOfALine, IsWhatTheEditorsSearchFinds) {
 
 } // namespace
 } // namespace kavrel
+
+namespace kavrel {
+namespace {
+
+// The segment walk finds the end of a code segment and a closing quote from the bytes instead of
+// the editor's searches wherever the bytes can tell. On random text and random ranges (across
+// lines, inside multi-byte characters, between CR and LF, past the document's end) every answer
+// it gives must be the search's, and it must give one for most ranges.
+TEST(ScanAsSearch, AnswersAsTheEditorsSearchWhereverItAnswers) {
+    const std::string pieces[] = {"a",  " ",        "\"",           "'",        ";",    "~",
+                                  "\\", "\xC3\xA9", "\xE2\x82\xAC", "\xE2\x82", "\x80", "\r\n",
+                                  "\n", "\r",       "\0"s};
+    std::mt19937 random(1501);
+    std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+    std::string text;
+    for (int i = 0; i < 1500; ++i) {
+        const std::size_t which = piece(random);
+        // Most of a line is plain code; the odd bytes come now and then.
+        text += which < 5 || random() % 4 == 0 ? pieces[which] : "b";
+    }
+    host::Session session(host::SessionSettings{}, "");
+    session.Control().Send(sci::SCI_ADDTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    const HWND savedWindow = hook.Binding.EditorWindow;
+    hook.Binding.EditorWindow = session.EditorWindow();
+    const auto length = static_cast<std::int64_t>(text.size());
+    ASSERT_EQ(AskEditor(sci::SCI_GETLENGTH), length);
+    std::uniform_int_distribution<std::int64_t> position(-2, length + 2);
+    std::uniform_int_distribution<std::int64_t> span(0, 40);
+    struct Kind {
+        const char* pattern;
+        const char* stops;
+        bool runBefore;
+    };
+    const Kind kinds[] = {{"[^\"';]*", "\"';", true}, {"\"", "\"", false}, {"'", "'", false}};
+    int answered = 0;
+    int asked = 0;
+    for (int n = 0; n < 20000; ++n) {
+        const std::int64_t start = position(random);
+        const std::int64_t end = start + span(random);
+        const Kind& kind = kinds[static_cast<std::size_t>(n) % std::size(kinds)];
+        DocumentBytes view = DocumentBytesOf(start - 1, end + 1);
+        TakeDocumentView(view);
+        SetFoundRange(-7, -7);
+        const ScanAnswer answer = ScanAsSearch(view, start, end, kind.stops, kind.runBefore);
+        const FoundRangeValue scanned = FoundRange();
+        SetFoundRange(-7, -7);
+        const bool searched = FindPattern(kind.pattern, start, end);
+        const FoundRangeValue found = FoundRange();
+        ++asked;
+        if (answer == ScanAnswer::AskTheEditor) continue;
+        ++answered;
+        ASSERT_EQ(answer == ScanAnswer::Found, searched)
+            << kind.pattern << " over [" << start << ", " << end << ")";
+        ASSERT_EQ(scanned.start, found.start)
+            << kind.pattern << " over [" << start << ", " << end << ")";
+        ASSERT_EQ(scanned.end, found.end)
+            << kind.pattern << " over [" << start << ", " << end << ")";
+    }
+    EXPECT_GT(answered, asked / 3) << answered << " of " << asked;
+    hook.Binding.EditorWindow = savedWindow;
+}
+
+} // namespace
+} // namespace kavrel
