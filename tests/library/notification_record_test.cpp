@@ -32,32 +32,26 @@ struct Record {
     const void* get() const { return bytes.get(); }
 };
 
-Record MakeRecord(Layout layout, HWND from, const Fields& f) {
+// The record of one generation, zero-filled and then given the notification's fields, cut short
+// after linesAdded.
+template <typename Notification> Record RecordOf(HWND from, const Fields& f) {
+    Notification n{};
+    n.nmhdr.hwndFrom = from;
+    n.nmhdr.code = f.code;
+    n.position = static_cast<decltype(n.position)>(f.position);
+    n.ch = f.ch;
+    n.modificationType = f.modificationType;
+    n.linesAdded = static_cast<decltype(n.linesAdded)>(f.linesAdded);
+    const std::size_t size = offsetof(Notification, linesAdded) + sizeof n.linesAdded;
     Record record;
-    if (layout == Layout::Bits32) {
-        sci::Notification32 n{};
-        n.nmhdr.hwndFrom = from;
-        n.nmhdr.code = f.code;
-        n.position = static_cast<std::int32_t>(f.position);
-        n.ch = f.ch;
-        n.modificationType = f.modificationType;
-        n.linesAdded = static_cast<std::int32_t>(f.linesAdded);
-        const std::size_t size = offsetof(sci::Notification32, linesAdded) + sizeof n.linesAdded;
-        record.bytes = std::make_unique<unsigned char[]>(size);
-        std::memcpy(record.bytes.get(), &n, size);
-    } else {
-        sci::Notification64 n{};
-        n.nmhdr.hwndFrom = from;
-        n.nmhdr.code = f.code;
-        n.position = static_cast<std::intptr_t>(f.position);
-        n.ch = f.ch;
-        n.modificationType = f.modificationType;
-        n.linesAdded = static_cast<std::intptr_t>(f.linesAdded);
-        const std::size_t size = offsetof(sci::Notification64, linesAdded) + sizeof n.linesAdded;
-        record.bytes = std::make_unique<unsigned char[]>(size);
-        std::memcpy(record.bytes.get(), &n, size);
-    }
+    record.bytes = std::make_unique<unsigned char[]>(size);
+    std::memcpy(record.bytes.get(), &n, size);
     return record;
+}
+
+Record MakeRecord(Layout layout, HWND from, const Fields& f) {
+    return layout == Layout::Bits32 ? RecordOf<sci::Notification32>(from, f)
+                                    : RecordOf<sci::Notification64>(from, f);
 }
 
 constexpr std::int32_t Inserted = sci::SC_MOD_INSERTTEXT | sci::SC_PERFORMED_USER;

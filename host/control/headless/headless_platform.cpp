@@ -256,12 +256,9 @@ unsigned int Platform::DoubleClickTime() {
 void Platform::DebugDisplay(const char* text) noexcept {
     std::fputs(text, stderr);
 }
-void Platform::DebugPrintf(const char* format, ...) noexcept {
-    va_list arguments;
-    va_start(arguments, format);
-    std::vfprintf(stderr, format, arguments);
-    va_end(arguments);
-}
+// A release build of the control says nothing: its debug lines would end up in kavrel-format's
+// messages and the runners' output.
+void Platform::DebugPrintf(const char*, ...) noexcept {}
 bool Platform::ShowAssertionPopUps(bool) noexcept {
     return false;
 }
