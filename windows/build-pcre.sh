@@ -9,16 +9,18 @@ build_dir="$(mkdir -p "$1" && cd "$1" && pwd)"
 work="$build_dir/pcre"
 prefix="$work/install"
 
-if [[ -f "$prefix/lib/libpcre.a" && -f "$prefix/include/pcre.h" ]]; then
+# The stamp tells a tree built with the JIT from one built before without it.
+if [[ -f "$prefix/lib/libpcre.a" && -f "$prefix/include/pcre.h" && -f "$prefix/jit-on" ]]; then
   echo "$prefix"
   exit 0
 fi
+rm -rf "$work/build" "$prefix"
 mkdir -p "$work"
 
 src_dir="$("$repo/scripts/fetch-debian-source.sh" pcre3 "$work" | tail -n1)"
 [[ -n "$src_dir" && -f "$src_dir/CMakeLists.txt" ]] || { echo "build-pcre: no PCRE source tree" >&2; exit 1; }
 
-# Only the 8-bit C library is needed: no C++ wrapper, no grep, no tests, no JIT.
+# Only the 8-bit C library is needed, with its JIT compiler: no C++ wrapper, no grep, no tests.
 cmake -S "$src_dir" -B "$work/build" \
   -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-mingw64.cmake" \
   -DCMAKE_BUILD_TYPE=Release \
@@ -26,10 +28,11 @@ cmake -S "$src_dir" -B "$work/build" \
   -DBUILD_SHARED_LIBS=OFF \
   -DPCRE_BUILD_PCRE8=ON -DPCRE_BUILD_PCRE16=OFF -DPCRE_BUILD_PCRE32=OFF \
   -DPCRE_BUILD_PCRECPP=OFF -DPCRE_BUILD_PCREGREP=OFF -DPCRE_BUILD_TESTS=OFF \
-  -DPCRE_SUPPORT_JIT=OFF -DPCRE_SUPPORT_LIBBZ2=OFF -DPCRE_SUPPORT_LIBZ=OFF \
+  -DPCRE_SUPPORT_JIT=ON -DPCRE_SUPPORT_LIBBZ2=OFF -DPCRE_SUPPORT_LIBZ=OFF \
   -DPCRE_SUPPORT_LIBREADLINE=OFF -DPCRE_SUPPORT_LIBEDIT=OFF \
   -Wno-dev >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; exit 1; }
-cmake --build "$work/build" --target install -j"$(nproc)" >"$work/build.log" 2>&1 ||
+cmake --build "$work/build" --target install -j"${KAVREL_BUILD_JOBS:-$(nproc)}" >"$work/build.log" 2>&1 ||
   { tail -n 40 "$work/build.log" >&2; exit 1; }
 
+touch "$prefix/jit-on"
 echo "$prefix"

@@ -103,6 +103,60 @@ unsigned char EditorByteAt(std::int64_t pos) {
     return static_cast<unsigned char>(SendEditor(sci::SCI_GETCHARAT, static_cast<WPARAM>(pos), 0));
 }
 
+// Reads: the binding's EditorWindow. The editor may move its gap to make the range contiguous;
+// its text does not change.
+void TakeDocumentView(DocumentBytes& view) {
+    view.asked = -1;
+    const std::int64_t length = AskEditor(sci::SCI_GETLENGTH);
+    const std::int64_t start = std::max<std::int64_t>(view.start, 0);
+    const std::int64_t end = std::min(view.end, length);
+    if (start >= end) return;
+    const LRESULT pointer =
+        SendEditor(sci::SCI_GETRANGEPOINTER, AsWParam(start), static_cast<LPARAM>(end - start));
+    if (pointer == 0) return;
+    view.bytes = reinterpret_cast<const char*>(pointer);
+    view.start = start;
+    view.end = end;
+    view.documentLength = length;
+}
+
+// Reads: the view. Writes: FoundRange on a match.
+ScanAnswer ScanAsSearch(const DocumentBytes& view, std::int64_t start, std::int64_t end,
+                        std::string_view stops, bool runBefore) {
+    // As the search: an empty range finds nothing.
+    if (start >= end) return ScanAnswer::NotFound;
+    const std::int64_t length = view.documentLength;
+    if (!view.bytes || start < 0 || end > length ||
+        view.start > std::max<std::int64_t>(start - 1, 0) || view.end < std::min(end + 1, length))
+        return ScanAnswer::AskTheEditor;
+    // −1 outside the document, where the editor answers nothing.
+    const auto at = [&](std::int64_t pos) -> int {
+        return pos < 0 || pos >= length ? -1
+                                        : static_cast<unsigned char>(view.bytes[pos - view.start]);
+    };
+    const auto standsStill = [&](std::int64_t pos) {
+        const int before = at(pos - 1);
+        const int here = at(pos);
+        return before < 0x80 && here < 0x80 && !(before == '\r' && here == '\n');
+    };
+    if (!standsStill(start) || !standsStill(end)) return ScanAnswer::AskTheEditor;
+    std::int64_t p = start;
+    for (; p < end; ++p) {
+        const int c = at(p);
+        if (c == '\r' || c == '\n') return ScanAnswer::AskTheEditor; // the range spans lines
+        if (stops.find(static_cast<char>(c)) != std::string_view::npos) break;
+    }
+    if (runBefore) {
+        if (!standsStill(p)) return ScanAnswer::AskTheEditor;
+        SetFoundRange(start, p);
+        return ScanAnswer::Found;
+    }
+    if (p == end) return ScanAnswer::NotFound;
+    if (!standsStill(p + 1)) return ScanAnswer::AskTheEditor;
+    SetFoundRange(p, p + 1);
+    return ScanAnswer::Found;
+}
+
 // Writes: Line (every field).
 void LoadLineContext(std::int64_t line) {
     LineContext& context = editorLayer.Line;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "editor/scintilla.h"
 #include "editor/text.h"
@@ -50,6 +51,51 @@ LRESULT SendEditor(UINT message, WPARAM wParam, LPARAM lParam);
 std::int64_t AskEditor(UINT message, std::int64_t wParam = 0, std::int64_t lParam = 0);
 // The document byte at pos as the byte it is (the editor answers it as a signed char).
 unsigned char EditorByteAt(std::int64_t pos);
+
+// A stretch of the document's own bytes, read in place instead of a message per byte once a scan
+// runs long. The library runs in the editor's process, and the editor's range pointer gives
+// exactly the bytes that SCI_GETCHARAT answers; it stays valid until the next edit, so a view
+// lives only inside a stretch of work that edits nothing. The first few bytes are asked for one by
+// one (most scans stop there, and the pointer costs two messages and may move the editor's gap);
+// where the editor gives no pointer, every byte is asked for.
+struct DocumentBytes {
+    std::int64_t start = 0;
+    std::int64_t end = 0;        // one past the last byte the view may cover
+    const char* bytes = nullptr; // the byte at `start` once viewed
+    int asked = 0;               // bytes asked for so far; −1 when the editor gave no pointer
+    std::int64_t documentLength = -1; // once viewed
+};
+// Bytes asked for one by one before the view is taken.
+constexpr int BytesAskedBeforeView = 8;
+// A view of [start, end), taken when a scan first needs it; no message yet.
+inline DocumentBytes DocumentBytesOf(std::int64_t start, std::int64_t end) {
+    return DocumentBytes{start, end};
+}
+// Takes the editor's pointer for the view's range held to the document, or marks that it gave
+// none.
+void TakeDocumentView(DocumentBytes& view);
+// The byte at pos as EditorByteAt answers it: from the view inside its range, from the editor
+// outside it.
+inline unsigned char ByteAt(DocumentBytes& view, std::int64_t pos) {
+    if (pos >= view.start && pos < view.end) {
+        if (view.bytes) return static_cast<unsigned char>(view.bytes[pos - view.start]);
+        if (view.asked >= 0 && ++view.asked > BytesAskedBeforeView) {
+            TakeDocumentView(view);
+            if (view.bytes && pos >= view.start && pos < view.end)
+                return static_cast<unsigned char>(view.bytes[pos - view.start]);
+        }
+    }
+    return EditorByteAt(pos);
+}
+
+// What the editor's regular-expression search over [start, end) finds for «[^S]*» (runBefore: the
+// run up to the first byte of `stops`) or for a single byte of `stops`, told from a taken view
+// instead: FoundRange holds the match. That can be told where the range lies on one line and the
+// search moves none of the match's ends, every end standing between two ASCII bytes that are no
+// CR-LF pair (the editor moves an end out of a multi-byte character, or from between CR and LF).
+enum class ScanAnswer { NotFound, Found, AskTheEditor };
+ScanAnswer ScanAsSearch(const DocumentBytes& view, std::int64_t start, std::int64_t end,
+                        std::string_view stops, bool runBefore);
 void LoadLineContext(std::int64_t line);
 bool FindPattern(const Text& pattern, std::int64_t start, std::int64_t end);
 bool FindWord(const Text& text, std::int64_t start, std::int64_t end, bool wholeWord,

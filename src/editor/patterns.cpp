@@ -41,11 +41,30 @@ std::size_t ReachBefore(const Text& pattern, const pcre* code) {
     return (static_cast<std::size_t>(longest) + 1) * (assertions + 1) + 1;
 }
 
+// One match attempt. The JIT-compiled matcher finds what the interpreter finds; only the limits
+// that guard against runaway backtracking are counted differently. Where the JIT matcher gives up
+// on one of those, the interpreter decides, so a result never depends on whether the JIT is there.
+int Execute(const CompiledPattern& compiled, const char* subject, int length, int offset,
+            int options, int* vector, int vectorSize) {
+    const auto* code = static_cast<const pcre*>(compiled.code);
+    const auto* extra = static_cast<const pcre_extra*>(compiled.study);
+    const int result = pcre_exec(code, extra, subject, length, offset, options, vector, vectorSize);
+    if (!extra || !(extra->flags & PCRE_EXTRA_EXECUTABLE_JIT) ||
+        (result != PCRE_ERROR_JIT_STACKLIMIT && result != PCRE_ERROR_MATCHLIMIT))
+        return result;
+    pcre_extra interpreted = *extra;
+    interpreted.flags &= ~static_cast<unsigned long>(PCRE_EXTRA_EXECUTABLE_JIT);
+    return pcre_exec(code, &interpreted, subject, length, offset, options, vector, vectorSize);
+}
+
 } // namespace
 
 // Writes: the pattern table (emptied), its generation.
 void ReleaseAllPatterns() {
-    for (auto& compiled : patterns.table) pcre_free(compiled.code);
+    for (auto& compiled : patterns.table) {
+        pcre_free_study(static_cast<pcre_extra*>(compiled.study));
+        pcre_free(compiled.code);
+    }
     patterns.table.clear();
     patterns.table.shrink_to_fit();
     ++patterns.generation;
@@ -72,9 +91,14 @@ PatternHandle CompilePattern(const Text& pattern) {
     if (pcre_fullinfo(code, nullptr, PCRE_INFO_CAPTURECOUNT, &compiled.groups) != 0)
         compiled.groups = 0;
     compiled.reach = ReachBefore(pattern, code);
+    // Studying only speeds the matcher up (and JIT-compiles it where the library has the JIT); a
+    // pattern that cannot be studied runs as compiled.
+    const char* studyError = nullptr;
+    compiled.study = pcre_study(code, PCRE_STUDY_JIT_COMPILE, &studyError);
     try {
         patterns.table.push_back(compiled);
     } catch (...) {
+        pcre_free_study(static_cast<pcre_extra*>(compiled.study));
         pcre_free(code);
         throw;
     }
@@ -84,15 +108,15 @@ PatternHandle CompilePattern(const Text& pattern) {
 
 // Reads: the pattern table.
 Text ReplaceMatches(PatternHandle handle, const Text& subject, const Text& replacement) {
-    const pcre* code = CodeOf(Lookup(handle));
-    if (!code || !FitsMatcher(subject)) return subject;
+    const CompiledPattern* compiled = Lookup(handle);
+    if (!CodeOf(compiled) || !FitsMatcher(subject)) return subject;
     const int length = static_cast<int>(subject.size());
     int vector[MatchVectorSize] = {};
     Text result;
     result.reserve(subject.size());
     int offset = 0;
-    while (offset <= length && pcre_exec(code, nullptr, subject.data(), length, offset,
-                                         PCRE_NO_UTF8_CHECK, vector, MatchVectorSize) >= 0) {
+    while (offset <= length && Execute(*compiled, subject.data(), length, offset,
+                                       PCRE_NO_UTF8_CHECK, vector, MatchVectorSize) >= 0) {
         result.append(subject, offset, vector[0] - offset);
         result += replacement;
         offset = vector[1];
@@ -108,14 +132,14 @@ Text ReplaceMatches(PatternHandle handle, const Text& subject, const Text& repla
 
 // Reads: the pattern table.
 std::int64_t ExtractMatches(PatternHandle handle, const Text& subject, std::vector<Text>& matches) {
-    const pcre* code = CodeOf(Lookup(handle));
-    if (!code || !FitsMatcher(subject)) return 0;
+    const CompiledPattern* compiled = Lookup(handle);
+    if (!CodeOf(compiled) || !FitsMatcher(subject)) return 0;
     const int length = static_cast<int>(subject.size());
     int vector[MatchVectorSize] = {};
     std::vector<Text> found;
     int offset = 0;
-    while (offset <= length && pcre_exec(code, nullptr, subject.data(), length, offset,
-                                         PCRE_NO_UTF8_CHECK, vector, MatchVectorSize) >= 0) {
+    while (offset <= length && Execute(*compiled, subject.data(), length, offset,
+                                       PCRE_NO_UTF8_CHECK, vector, MatchVectorSize) >= 0) {
         found.emplace_back(subject, vector[0], vector[1] - vector[0]);
         offset = vector[1] == offset ? offset + 1 : vector[1];
     }
@@ -133,8 +157,7 @@ std::int64_t ExtractMatches(PatternHandle handle, const Text& subject, std::vect
 // Reads: the pattern table. Writes: CaptureVector (the groups of the last match).
 Text ReplaceWithGroups(PatternHandle handle, const Text& subject, const Text& templ) {
     const CompiledPattern* compiled = Lookup(handle);
-    const pcre* code = CodeOf(compiled);
-    if (!code || !FitsMatcher(subject)) return subject;
+    if (!CodeOf(compiled) || !FitsMatcher(subject)) return subject;
 
     // Which references the template holds never changes, so decide it once. A reference to a
     // group the matcher cannot report would have nothing to put in; leave the subject alone.
@@ -167,8 +190,7 @@ Text ReplaceWithGroups(PatternHandle handle, const Text& subject, const Text& te
         const int windowLength = static_cast<int>(work.size() - (tail - kept));
         const int start = static_cast<int>(kept);
         // No match ends the rewrite; so does a failure of the matcher, keeping what was done.
-        if (pcre_exec(code, nullptr, window, windowLength, start, 0, vector,
-                      CaptureVectorHandedOver) < 0)
+        if (Execute(*compiled, window, windowLength, start, 0, vector, CaptureVectorHandedOver) < 0)
             break;
         const int matchStart = vector[0];
         const int matchEnd = vector[1];

@@ -19,6 +19,7 @@ constexpr int CapturedGroups = 5;
 
 struct CompiledPattern {
     void* code = nullptr;  // the matcher's compiled form
+    void* study = nullptr; // its study data with the JIT-compiled matcher, or none
     int groups = 0;        // capturing groups the pattern has
     std::size_t reach = 0; // bytes before a start offset that an assertion may look at
 };

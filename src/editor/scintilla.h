@@ -12,6 +12,7 @@ namespace sci {
 
 // Messages the library sends.
 constexpr UINT SCI_GETCHARAT = 2007;
+constexpr UINT SCI_GETRANGEPOINTER = 2643;
 constexpr UINT SCI_GETCURRENTPOS = 2008;
 constexpr UINT SCI_GETSTYLEAT = 2010;
 constexpr UINT SCI_GOTOPOS = 2025;

@@ -10,19 +10,28 @@ namespace {
 bool IsContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
 }
+
+// How many bytes from the start are below 0x80.
+std::size_t AsciiRun(const char* bytes, std::size_t length) {
+    std::size_t n = 0;
+    while (n < length && static_cast<unsigned char>(bytes[n]) < 0x80) ++n;
+    return n;
+}
 } // namespace
 
 std::string TextToUtf8(const Text& text) {
     std::string utf8;
     utf8.reserve(text.size() * 2);
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            utf8 += c;
-        } else {
-            utf8 += static_cast<char>(0xC0 | (byte >> 6));
-            utf8 += static_cast<char>(0x80 | (byte & 0x3F));
-        }
+    std::size_t at = 0;
+    while (at < text.size()) {
+        // Plain ASCII goes across as it stands, a run at a time.
+        const std::size_t run = AsciiRun(text.data() + at, text.size() - at);
+        utf8.append(text, at, run);
+        at += run;
+        if (at == text.size()) break;
+        const auto byte = static_cast<unsigned char>(text[at++]);
+        utf8 += static_cast<char>(0xC0 | (byte >> 6));
+        utf8 += static_cast<char>(0x80 | (byte & 0x3F));
     }
     return utf8;
 }
@@ -39,12 +48,13 @@ Text Utf8ToText(const char* bytes, std::size_t length, bool* intact) {
     const auto* input = reinterpret_cast<const unsigned char*>(bytes);
     std::size_t at = 0;
     while (at < size) {
+        const std::size_t run = AsciiRun(bytes + at, size - at);
+        text.append(bytes + at, run);
+        at += run;
+        if (at == size) break;
         const unsigned char lead = input[at];
         const std::size_t more = size - at - 1; // bytes after the lead
-        if (lead < 0x80) {
-            text += static_cast<char>(lead);
-            at += 1;
-        } else if ((lead & 0xE0) == 0xC0 && more >= 1) {
+        if ((lead & 0xE0) == 0xC0 && more >= 1) {
             if (IsContinuation(input[at + 1])) {
                 const unsigned codePoint = ((lead & 0x1Fu) << 6) | (input[at + 1] & 0x3Fu);
                 if (codePoint < 0x100) {

@@ -151,6 +151,12 @@ void ReadBlockKeywordTable() {
         Text key = LowerText(item);
         format.Keywords[key] = KeywordDeltas{before, after};
         format.LongestKeyword = std::max(format.LongestKeyword, key.size());
+        // Every keyword begins with a letter and is shorter than 64 bytes; one that did not would
+        // only be looked up always.
+        if (!key.empty() && key[0] >= 'a' && key[0] <= 'z' && key.size() < 64)
+            format.KeywordLengthsByLetter[key[0] - 'a'] |= std::uint64_t{1} << key.size();
+        else
+            format.KeywordFilterOff = true;
     }
 }
 
@@ -165,8 +171,16 @@ char AsciiLower(char c) {
 // The deltas of one word found on a line, looked up without building a new text: the word is
 // lower-cased into a buffer kept for the purpose. Words are ASCII, so ASCII lowering is all the
 // lowering they need, whatever the user's locale does with other letters.
+// Reads: Keywords, LongestKeyword, KeywordLengthsByLetter, KeywordFilterOff. Writes:
+// KeywordScratch.
 const KeywordDeltas* DeltasOf(const char* word, std::size_t length) {
     if (length > format.LongestKeyword) return nullptr;
+    if (!format.KeywordFilterOff) {
+        const char first = AsciiLower(word[0]);
+        if (first < 'a' || first > 'z' || length >= 64) return nullptr;
+        if (!(format.KeywordLengthsByLetter[first - 'a'] & (std::uint64_t{1} << length)))
+            return nullptr;
+    }
     Text& lowered = format.KeywordScratch;
     lowered.assign(word, length);
     for (char& c : lowered) c = AsciiLower(c);
@@ -230,12 +244,18 @@ KeywordSteps CountKeywordSteps(Text& line, std::int64_t wordsBefore) {
         }
         if (inWord) countWord(wordStart, stripped.size());
         inWord = false;
-        if (c == ';') break; // the comment runs to the end of the line
+        if (c == ';') { // the comment runs to the end of the line
+            steps.code.hasComment = true;
+            break;
+        }
         stripped += c;
         if (c != '"' && c != '\'') continue;
         // A literal keeps only its quotes; one left open runs to the end of the line.
         const std::size_t close = LiteralClose(line, i);
-        if (close == Text::npos) break;
+        if (close == Text::npos) {
+            steps.code.endsInLiteral = true;
+            break;
+        }
         stripped += c;
         i = close;
     }
@@ -244,9 +264,11 @@ KeywordSteps CountKeywordSteps(Text& line, std::int64_t wordsBefore) {
     return steps;
 }
 
-// Reads and writes: LineText (stripped), WordCount, Line.LineBefore, Line.LineAfter.
+// Reads and writes: LineText (stripped), WordCount, Line.LineBefore, Line.LineAfter. Writes:
+// LineTextCode.
 void CountBlockKeywords() {
     KeywordSteps steps = CountKeywordSteps(format.LineText, format.WordCount);
+    format.LineTextCode = steps.code;
     format.WordCount += steps.words;
     editorLayer.Line.LineBefore += steps.before;
     editorLayer.Line.LineAfter += steps.after;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "editor/text.h"
+#include "format/literals.h"
 
 namespace kavrel {
 
@@ -12,6 +13,9 @@ struct KeywordSteps {
     std::int64_t before = 0; // steps applied to the line itself
     std::int64_t after = 0;  // steps the line passes on to the lines after it
     std::int64_t words = 0;  // words found on the line
+    // The line's comment and literals as ScanLineCode finds them, seen on the same walk (not set
+    // on a "!" line).
+    LineCode code;
 };
 
 // Reads the keyword table into the maps; later calls do nothing. Reads and writes the keyword maps

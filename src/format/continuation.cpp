@@ -12,16 +12,29 @@ bool IsAsciiLetter(unsigned char c) {
 
 } // namespace
 
-bool MayEndInContinuationMarker(std::int64_t line, std::int64_t lineStart) {
-    // Each end pattern ("[+,|]\s*$", "\<(and)\>\s*$", "\<(x?or)\>\s*$", any case) needs the
-    // line's last byte that is not a blank to be one of these; on most lines it is not, and one or
-    // two reads spare the searches.
+// Reads nothing of the library's state; asks the editor.
+LastCodeByte FindLastCodeByte(std::int64_t line, std::int64_t lineStart) {
+    LastCodeByte last;
     const std::int64_t start =
         lineStart == Ignore ? AskEditor(sci::SCI_POSITIONFROMLINE, line) : lineStart;
-    std::int64_t p = AskEditor(sci::SCI_GETLINEENDPOSITION, line);
-    while (p > start && IsPatternSpace(static_cast<char>(EditorByteAt(p - 1)))) --p;
-    if (p <= start) return false;
-    switch (EditorByteAt(p - 1)) {
+    last.lineEnd = AskEditor(sci::SCI_GETLINEENDPOSITION, line);
+    std::int64_t p = last.lineEnd;
+    DocumentBytes bytes = DocumentBytesOf(start, p);
+    while (p > start && IsPatternSpace(static_cast<char>(ByteAt(bytes, p - 1)))) --p;
+    if (p <= start) return last;
+    last.pos = p - 1;
+    last.byte = ByteAt(bytes, p - 1);
+    return last;
+}
+
+namespace {
+
+// Each end pattern ("[+,|]\s*$", "\<(and)\>\s*$", "\<(x?or)\>\s*$", any case) needs the
+// line's last byte that is not a blank to be one of these; on most lines it is not, and one or
+// two reads spare the searches.
+bool MayEndAMarker(const LastCodeByte& last) {
+    if (last.pos < 0) return false;
+    switch (last.byte) {
         case ',':
         case '+':
         case '|':
@@ -31,6 +44,12 @@ bool MayEndInContinuationMarker(std::int64_t line, std::int64_t lineStart) {
         case 'R': return true;
         default: return false;
     }
+}
+
+} // namespace
+
+bool MayEndInContinuationMarker(std::int64_t line, std::int64_t lineStart) {
+    return MayEndAMarker(FindLastCodeByte(line, lineStart));
 }
 
 // A "!" line is inline assembler or C: what ends it continues no PureBasic statement.
@@ -49,13 +68,27 @@ bool CodeMayContinue(std::int64_t line, std::int64_t lineStart) {
 
 namespace {
 
-// The operator that continues the line, lower-cased, or an empty text when the line is not
-// continued.
-Text ContinuationOperator(std::int64_t line, std::int64_t lineStart) {
-    if (!CodeMayContinue(line, lineStart)) return Text();
-    static const char* const endPatterns[] = {R"(([,+|])\s*$)", R"(\<(and)\>\s*$)",
-                                              R"(\<(x?or)\>\s*$)"};
-    for (const char* pattern : endPatterns)
+// The operator that continues the loaded line, lower-cased, or an empty text when the line is not
+// continued. `code`: the line's comment and literals, read from its text by the pass.
+// Reads: the editor's line. Writes: FoundRange and TextIntact as the editor's searches for the
+// operator would.
+Text ContinuationOperator(std::int64_t line, std::int64_t lineStart, const LineCode& code) {
+    const LastCodeByte last = FindLastCodeByte(line, lineStart);
+    if (!MayEndAMarker(last) || IsInlineCodeLine(line)) return Text();
+    // A line with a comment is never continued, and the end of a literal left open is no code; a
+    // ";" inside a literal opens no comment.
+    if (code.hasComment || code.endsInLiteral) return Text();
+    // "([,+|])\s*$" over the line: "\s" is every blank the walk above stepped over and "$" the
+    // line's end, the range's ends lie on whole characters, so the one match starts at the last
+    // byte that is no blank, and it is there exactly when that byte is one of the three.
+    if (last.byte == ',' || last.byte == '+' || last.byte == '|') {
+        SetFoundRange(last.pos, last.lineEnd);
+        editorLayer.TextIntact = true; // the tag, one ASCII byte, reads back whole
+        return Text(1, static_cast<char>(last.byte));
+    }
+    // The word operators depend on what the editor counts as a word character: its searches tell.
+    static const char* const wordPatterns[] = {R"(\<(and)\>\s*$)", R"(\<(x?or)\>\s*$)"};
+    for (const char* pattern : wordPatterns)
         if (FindPattern(pattern, line, Ignore)) return LowerText(GetTagText());
     return Text();
 }
@@ -70,9 +103,9 @@ std::int64_t KeywordEnd(std::int64_t line) {
 }
 
 // True when the quote at q follows an odd run of backslashes on the code of the line.
-bool FollowsOddBackslashes(std::int64_t q, std::int64_t indentPos) {
+bool FollowsOddBackslashes(DocumentBytes& bytes, std::int64_t q, std::int64_t indentPos) {
     std::int64_t backslashes = 0;
-    for (std::int64_t p = q - 1; p >= indentPos && EditorByteAt(p) == '\\'; --p) ++backslashes;
+    for (std::int64_t p = q - 1; p >= indentPos && ByteAt(bytes, p) == '\\'; --p) ++backslashes;
     return backslashes % 2 == 1;
 }
 
@@ -83,30 +116,33 @@ bool FollowsOddBackslashes(std::int64_t q, std::int64_t indentPos) {
 // `plainDownTo`: where an earlier walk of the same scan found no "~" (−1 before any); a walk from
 // a quote above it would end there again, so it is not repeated, and each byte is read a bounded
 // number of times.
-std::int64_t OpeningQuote(std::int64_t nearest, std::int64_t indentPos, std::int64_t& plainDownTo) {
+std::int64_t OpeningQuote(DocumentBytes& bytes, std::int64_t nearest, std::int64_t indentPos,
+                          std::int64_t& plainDownTo) {
     if (nearest > plainDownTo && plainDownTo >= 0) return nearest;
     std::int64_t q = nearest;
-    while (q > indentPos && EditorByteAt(q) == '"' && FollowsOddBackslashes(q, indentPos)) {
+    while (q > indentPos && ByteAt(bytes, q) == '"' && FollowsOddBackslashes(bytes, q, indentPos)) {
         do --q;
-        while (q > indentPos && EditorByteAt(q) != '"');
+        while (q > indentPos && ByteAt(bytes, q) != '"');
     }
     if (q == nearest) return nearest;
-    if (q > indentPos && EditorByteAt(q) == '"' && EditorByteAt(q - 1) == '~') return q;
+    if (q > indentPos && ByteAt(bytes, q) == '"' && ByteAt(bytes, q - 1) == '~') return q;
     plainDownTo = q;
     return nearest;
 }
 
 } // namespace
 
-// Reads: Line, PendingAlign. Writes: AlignActive, AlignColumn, PendingAlign, AlignFromThisLine.
+// Reads: Line, LineTextCode, PendingAlign. Writes: AlignActive, AlignColumn, PendingAlign,
+// AlignFromThisLine.
 void ComputeContinuation() {
     const LineContext& ctx = editorLayer.Line;
     // The alignment found on the line above applies to this line.
     format.AlignActive = format.PendingAlign != 0;
     format.AlignColumn = format.AlignActive ? format.PendingAlign : 0;
 
-    const Text op =
-        ctx.CurrentLine < 0 ? Text() : ContinuationOperator(ctx.CurrentLine, ctx.LineStart);
+    const Text op = ctx.CurrentLine < 0
+                        ? Text()
+                        : ContinuationOperator(ctx.CurrentLine, ctx.LineStart, format.LineTextCode);
     if (op.empty()) {
         format.PendingAlign = 0;
         return;
@@ -120,13 +156,16 @@ void ComputeContinuation() {
     std::int64_t depth = 0;
     bool alignHere = false;
     std::int64_t plainDownTo = -1;
+    // The scan edits nothing: the line's bytes are read in place (the search that ends it comes
+    // after the last read).
+    DocumentBytes bytes = DocumentBytesOf(ctx.IndentPos, ctx.LineEnd + 1);
     for (std::int64_t p = ctx.LineEnd; p >= ctx.IndentPos; --p) {
-        const unsigned char c = EditorByteAt(p);
+        const unsigned char c = ByteAt(bytes, p);
         if (c == '"' || c == '\'') {
             // Nothing inside a string or character constant counts.
             do --p;
-            while (p > ctx.IndentPos && EditorByteAt(p) != c);
-            if (c == '"') p = OpeningQuote(p, ctx.IndentPos, plainDownTo);
+            while (p > ctx.IndentPos && ByteAt(bytes, p) != c);
+            if (c == '"') p = OpeningQuote(bytes, p, ctx.IndentPos, plainDownTo);
         } else if (c == '(') {
             ++depth;
             alignHere = depth > 0; // still open at the end of the line

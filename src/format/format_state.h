@@ -8,6 +8,7 @@
 #include "editor/editor_layer.h"
 #include "editor/patterns.h"
 #include "editor/text.h"
+#include "format/literals.h"
 
 namespace kavrel {
 
@@ -25,6 +26,9 @@ struct FormatState {
 
     // Line pass.
     Text LineText;
+    // The comment and literals of the whole line as the pass read it for its keywords, before it
+    // was stripped: the continuation test needs them and the line has not changed since.
+    LineCode LineTextCode;
     std::int64_t SegmentStart = 0;
     std::int64_t EditDelta = 0;
     std::int64_t WordCount = 0;
@@ -46,7 +50,11 @@ struct FormatState {
     // that a word costs one look-up.
     std::unordered_map<Text, KeywordDeltas> Keywords;
     std::size_t LongestKeyword = 0;
-    Text KeywordScratch; // a word being looked up, lower-cased
+    // Bit n of entry c: some keyword begins with the lower-case letter 'a' + c and is n bytes
+    // long. Most words of a line are no keyword, and this turns them away without a look-up.
+    std::uint64_t KeywordLengthsByLetter[26] = {};
+    bool KeywordFilterOff = false; // a keyword the filter cannot hold: every word is looked up
+    Text KeywordScratch;           // a word being looked up, lower-cased
     std::size_t KeywordTableReadPos = 0;
 };
 
@@ -60,6 +68,15 @@ void CountBlockKeywords();
 void ApplyIndentation();
 void ComputeContinuation();
 void CompleteCommentBox();
+struct LastCodeByte {
+    std::int64_t pos = -1; // the line's last byte that is no blank, or −1 when it has none
+    unsigned char byte = 0;
+    std::int64_t lineEnd = 0;
+};
+// The line's last byte that is none of the bytes the editor's "\s" matches. lineStart: the
+// line's start position when the caller knows it, else Ignore. Reads nothing of the library's
+// state; asks the editor.
+LastCodeByte FindLastCodeByte(std::int64_t line, std::int64_t lineStart = Ignore);
 // False when the line cannot end in a continuation marker (its last non-blank byte is none of
 // ",", "+", "|" or the last letter of And, Or, Xor); true when the editor's searches must tell.
 // lineStart: the line's start position when the caller knows it, else Ignore. Reads nothing of

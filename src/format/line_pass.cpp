@@ -1,6 +1,8 @@
 // The pass over one line: its code segments (the stretches outside literals and the comment) go
 // to the spacing normaliser, then the line is counted, aligned and indented, the caret is put
 // back and trailing blanks go. Positions still needed after an edit are shifted by its delta.
+#include <string_view>
+
 #include "editor/editor_layer.h"
 #include "format/flags.h"
 #include "format/format_state.h"
@@ -12,25 +14,54 @@ using namespace line_flags;
 
 // True when the quote at closingPos is escaped: an odd run of backslashes stands right before it,
 // inside the literal that opens at openPos.
-bool IsEscapedQuote(std::int64_t openPos, std::int64_t closingPos) {
+bool IsEscapedQuote(DocumentBytes& bytes, std::int64_t openPos, std::int64_t closingPos) {
     std::int64_t backslashes = 0;
-    for (std::int64_t p = closingPos - 1; p > openPos && EditorByteAt(p) == '\\'; --p)
+    for (std::int64_t p = closingPos - 1; p > openPos && ByteAt(bytes, p) == '\\'; --p)
         ++backslashes;
     return backslashes % 2 == 1;
 }
 
+// The line's bytes as they stand since the pass's last edit, taken when first needed.
+struct LineBytes {
+    DocumentBytes view;
+    bool taken = false;
+};
+
+// Reads: Line (LineStart, LineEnd).
+DocumentBytes& CurrentBytes(LineBytes& bytes) {
+    if (!bytes.taken) {
+        const LineContext& line = editorLayer.Line;
+        bytes.view = DocumentBytesOf(line.LineStart - 1, line.LineEnd + 1);
+        TakeDocumentView(bytes.view);
+        bytes.taken = true;
+    }
+    return bytes.view;
+}
+
+// The editor's search for `pattern`, or the scan that finds the same from the bytes. Writes:
+// FoundRange on a match; Search and SearchText when the editor searches.
+bool FindAsPattern(const DocumentBytes& bytes, const Text& pattern, std::int64_t start,
+                   std::int64_t end, std::string_view stops, bool runBefore) {
+    switch (ScanAsSearch(bytes, start, end, stops, runBefore)) {
+        case ScanAnswer::NotFound: return false;
+        case ScanAnswer::Found: return true;
+        case ScanAnswer::AskTheEditor: break;
+    }
+    return FindPattern(pattern, start, end);
+}
+
 // Finds the quote that closes the literal opened by the quote at openPos; FoundRange holds it on
 // success. In a literal opened by ~" a backslash escapes the quote after it; plain "…" and '…'
-// literals have no escapes.
-bool FindClosingQuote(char quote, std::int64_t openPos) {
+// literals have no escapes. Only searches run here: the bytes stay valid.
+bool FindClosingQuote(DocumentBytes& bytes, char quote, std::int64_t openPos) {
     const Text pattern(1, quote);
     const std::int64_t lineEnd = editorLayer.Line.LineEnd;
     const bool escapes =
-        quote == '"' && openPos > editorLayer.Line.LineStart && EditorByteAt(openPos - 1) == '~';
+        quote == '"' && openPos > editorLayer.Line.LineStart && ByteAt(bytes, openPos - 1) == '~';
     std::int64_t from = openPos + 1;
-    while (FindPattern(pattern, from, lineEnd)) {
+    while (FindAsPattern(bytes, pattern, from, lineEnd, pattern, false)) {
         const std::int64_t quotePos = FoundRange().start;
-        if (!escapes || !IsEscapedQuote(openPos, quotePos)) return true;
+        if (!escapes || !IsEscapedQuote(bytes, openPos, quotePos)) return true;
         from = quotePos + 1;
     }
     return false;
@@ -42,10 +73,14 @@ void PassSegments(unsigned flags) {
     format.SegmentStart = line.IndentPos;
     // Without normalising, walking the segments would change nothing.
     if (!(flags & NormaliseSegments)) return;
+    static const Text segmentPattern = "[^\"';]*";
+    LineBytes bytes;
     for (;;) {
-        if (!FindPattern("[^\"';]*", format.SegmentStart, line.LineEnd)) return;
+        if (!FindAsPattern(CurrentBytes(bytes), segmentPattern, format.SegmentStart, line.LineEnd,
+                           "\"';", true))
+            return;
         const std::int64_t stop = FoundRange().end;
-        const auto stopChar = EditorByteAt(stop);
+        const auto stopChar = ByteAt(CurrentBytes(bytes), stop);
         // The ";" that opens a comment ends the segment before it and belongs to it.
         if (stopChar == ';') SetFoundRange(FoundRange().start, stop + 1);
         format.LineText = GetRangeText(Ignore, Ignore);
@@ -59,12 +94,13 @@ void PassSegments(unsigned flags) {
         if (!format.LineText.empty() && editorLayer.TextIntact) {
             format.EditDelta = 0;
             NormaliseSpacing();
+            bytes.taken = false; // it may have edited the line
             line.LineEnd += format.EditDelta;
             segmentDelta = format.EditDelta;
         }
         if (stopChar != '"' && stopChar != '\'') return;
         // A literal left open runs to the end of the line: nothing after it is code.
-        if (!FindClosingQuote(stopChar, stop + segmentDelta)) return;
+        if (!FindClosingQuote(CurrentBytes(bytes), stopChar, stop + segmentDelta)) return;
         format.SegmentStart = FoundRange().end;
     }
 }
@@ -115,8 +151,9 @@ void TrimTrailingBlanks() {
     const std::int64_t end =
         SendEditor(sci::SCI_GETLINEENDPOSITION, static_cast<WPARAM>(line.CurrentLine), 0);
     std::int64_t runStart = end;
+    DocumentBytes bytes = DocumentBytesOf(line.LineStart, end);
     while (runStart > line.LineStart &&
-           IsPatternSpace(static_cast<char>(EditorByteAt(runStart - 1))))
+           IsPatternSpace(static_cast<char>(ByteAt(bytes, runStart - 1))))
         --runStart;
     // None, or a line of nothing but blanks, which keeps them.
     if (runStart == end || runStart <= line.LineStart) return;

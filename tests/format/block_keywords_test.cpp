@@ -143,6 +143,11 @@ TEST(BlockKeywords, OnePassCountsAsTheStripAndWordPatternsDo) {
             ASSERT_EQ(got.words, want.words) << line;
             if (!IsForeignCodeLine(line)) {
                 ASSERT_EQ(onePass, reference) << line;
+                // The continuation test takes the comment and literals from this walk instead
+                // of scanning the line again.
+                const LineCode scanned = ScanLineCode(line);
+                ASSERT_EQ(got.code.hasComment, scanned.hasComment) << line;
+                ASSERT_EQ(got.code.endsInLiteral, scanned.endsInLiteral) << line;
             }
         }
     }
