@@ -161,9 +161,11 @@ ScanAnswer ScanAsSearch(const DocumentBytes& view, std::int64_t start, std::int6
 void LoadLineContext(std::int64_t line) {
     LineContext& context = editorLayer.Line;
     context.CurrentLine = line;
-    context.LineStart = SendEditor(sci::SCI_POSITIONFROMLINE, AsWParam(line), 0);
-    context.LineEnd = SendEditor(sci::SCI_GETLINEENDPOSITION, AsWParam(line), 0);
-    context.IndentPos = SendEditor(sci::SCI_GETLINEINDENTPOSITION, AsWParam(line), 0);
+    // Held to the 32-bit range, as every position the editor's records hold: the line's bounds
+    // go into range arithmetic (a view one byte either side of the line) that must not overflow.
+    context.LineStart = AskEditor(sci::SCI_POSITIONFROMLINE, line);
+    context.LineEnd = AskEditor(sci::SCI_GETLINEENDPOSITION, line);
+    context.IndentPos = AskEditor(sci::SCI_GETLINEINDENTPOSITION, line);
     context.LineBefore = 0;
     context.LineAfter = 0;
 }
