@@ -119,7 +119,8 @@ ParsedSettings ParseSettings(std::string_view fileText) {
             if (std::optional<std::int64_t> colour = ParseColour(value))
                 parsed.settings.highlightColour = *colour;
             else
-                problem("HighlightColour must be $BBGGRR or RGB(r, g, b) with parts 0 to 255, "
+                problem("HighlightColour must be $BBGGRR or RGB(r, g, b) with r, g and b from 0 to "
+                        "255, "
                         "not " +
                         Quoted(value));
         } else {
@@ -141,7 +142,8 @@ std::string SettingsFileText(const Settings& settings) {
         std::to_string(MaxSeparatorWidth) +
         "; 0 keeps the run as typed).\n"
         "; HighlightColour: the colour that marks every occurrence of the selected word, as\n"
-        ";   $BBGGRR (PureBasic's hexadecimal colour) or RGB(r, g, b) with parts 0 to 255.\n"
+        ";   $BBGGRR (PureBasic's hexadecimal colour) or RGB(r, g, b) with r, g and b from 0 to "
+        "255.\n"
         "\n"
         "[kavrel]\n";
     text += "SeparatorWidth = " + std::to_string(settings.separatorWidth) + "\n";
