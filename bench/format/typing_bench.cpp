@@ -70,28 +70,8 @@ void CommaInLine(benchmark::State& state) {
 }
 BENCHMARK(CommaInLine);
 
-void EnterAtViewBottom(benchmark::State& state) {
-    auto session = OpenSession(RealisticLines(documentLines));
-    const std::int64_t length = session->Control().Length();
-    const std::int64_t viewTop = documentLines / 2;
-    for (auto _ : state) {
-        state.PauseTiming();
-        session->Control().ScrollTo(viewTop);
-        PutCaret(*session, LineEndOf(*session, viewTop + 39));
-        state.ResumeTiming();
-        session->Control().PressEnter();
-        state.PauseTiming();
-        UndoBackTo(*session, length);
-        state.ResumeTiming();
-    }
-    state.SetLabel("40-line view reformatted");
-}
-BENCHMARK(EnterAtViewBottom)->Unit(benchmark::kMicrosecond);
-
-// The same in documents of 1,000 to 1,000,000 lines: what a keystroke costs must not grow with
-// the document.
-void EnterAtViewBottomBySize(benchmark::State& state) {
-    const std::int64_t lines = state.range(0);
+// Enter on the last line of a 40-line view in the middle of a document of the given length.
+void EnterAtViewBottomOf(benchmark::State& state, std::int64_t lines) {
     auto session = OpenSession(RealisticLines(lines));
     const std::int64_t length = session->Control().Length();
     const std::int64_t viewTop = lines / 2;
@@ -106,6 +86,17 @@ void EnterAtViewBottomBySize(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetLabel("40-line view reformatted");
+}
+
+void EnterAtViewBottom(benchmark::State& state) {
+    EnterAtViewBottomOf(state, documentLines);
+}
+BENCHMARK(EnterAtViewBottom)->Unit(benchmark::kMicrosecond);
+
+// The same in documents of 1,000 to 1,000,000 lines: what a keystroke costs must not grow with
+// the document.
+void EnterAtViewBottomBySize(benchmark::State& state) {
+    EnterAtViewBottomOf(state, state.range(0));
 }
 BENCHMARK(EnterAtViewBottomBySize)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
