@@ -176,6 +176,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     // What the run must give, file by file.
     std::string expectedOut, inputBytes;
+    // The run writes each formatted text, to its output or only to compare it: deeply nested
+    // blocks make it many times longer than the file, so its length counts for the bound too.
+    std::size_t formattedBytes = 0;
     bool trouble = false, anyChanged = false;
     std::vector<std::string> troubled;
     std::vector<std::string> onDisk(planned.size());
@@ -196,6 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             if (mode == Print) expectedOut += file.contents;
             continue;
         }
+        formattedBytes += outcome.text.size();
         const bool changed = outcome.text != file.contents;
         anyChanged |= changed;
         if (mode == Print) expectedOut += outcome.text;
@@ -219,7 +223,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const kavrel::fuzzing::TimedWork timed;
     const int exitCode = kavrel::formatter::RunCommandLine(static_cast<int>(argv.size()),
                                                            argv.data(), in, out, err, false);
-    timed.Check(kRunBound, inputBytes.size() + expectedOut.size(), "a command-line run");
+    timed.Check(kRunBound, inputBytes.size() + formattedBytes + expectedOut.size(),
+                "a command-line run");
 
     const int expectedExit = badUsage || trouble || cutShort                      ? 2
                              : (mode == Check || mode == CheckDiff) && anyChanged ? 1
