@@ -195,7 +195,7 @@ void PrepareBlockKeywords() {
     if (format.KeywordTableReadPos == 0) ReadBlockKeywordTable();
 }
 
-bool IsForeignCodeLine(const Text& line) {
+bool IsInlineCodeText(const Text& line) {
     std::size_t i = 0;
     while (i < line.size() && IsSpaceOrTab(line[i])) ++i;
     return i < line.size() && line[i] == '!';
@@ -211,7 +211,7 @@ KeywordSteps CountKeywordSteps(Text& line, std::int64_t wordsBefore) {
     PrepareBlockKeywords();
     // The code of a "!" line goes to the assembler or the C compiler as it stands: its words are
     // not PureBasic's.
-    if (IsForeignCodeLine(line)) return steps;
+    if (IsInlineCodeText(line)) return steps;
 
     Text stripped;
     stripped.reserve(line.size());

@@ -24,7 +24,7 @@ void PrepareBlockKeywords();
 
 // True when the line's code (what follows its indentation) begins with "!": inline assembler or
 // C, handed to its compiler as it stands and never formatted as PureBasic.
-bool IsForeignCodeLine(const Text& line);
+bool IsInlineCodeText(const Text& line);
 
 // Reduces `line` to its code, every string and character literal kept as its quotes alone and the
 // comment dropped, and sums the steps of the words found there. A "!" line counts nothing and is

@@ -99,7 +99,7 @@ TEST(BlockKeywords, LeavesTheLineStrippedOfStringsAndComments) {
 // in both maps. The one-pass count must agree with it on every line.
 KeywordSteps ReferenceSteps(Text& line, std::int64_t wordsBefore) {
     KeywordSteps steps;
-    if (IsForeignCodeLine(line)) return steps;
+    if (IsInlineCodeText(line)) return steps;
     static const PatternHandle strip =
         CompilePattern(R"((~")(?:[^"\\]|\\[\s\S]?)*(")?|(["'])(?:(?!\3)[\s\S])*(\3)?|;[\s\S]*)");
     static const PatternHandle word = CompilePattern(R"((?<![#*\\])\b\w{2,}\b)");
@@ -141,7 +141,7 @@ TEST(BlockKeywords, OnePassCountsAsTheStripAndWordPatternsDo) {
             ASSERT_EQ(got.before, want.before) << line;
             ASSERT_EQ(got.after, want.after) << line;
             ASSERT_EQ(got.words, want.words) << line;
-            if (!IsForeignCodeLine(line)) {
+            if (!IsInlineCodeText(line)) {
                 ASSERT_EQ(onePass, reference) << line;
                 // The continuation test takes the comment and literals from this walk instead
                 // of scanning the line again.
