@@ -19,9 +19,9 @@
 #include <unistd.h>
 
 #include "cpu_time_bound.h"
-#include "format/command_line.h"
-#include "format/format_source.h"
-#include "format/unified_diff.h"
+#include "formatter/command_line.h"
+#include "formatter/format_source.h"
+#include "formatter/unified_diff.h"
 #include "grown_document.h"
 
 namespace fs = std::filesystem;

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "cpu_time_bound.h"
-#include "format/batch_run.h"
-#include "format/format_source.h"
+#include "formatter/batch_run.h"
+#include "formatter/format_source.h"
 #include "grown_document.h"
 
 using kavrel::formatter::EolChoice;

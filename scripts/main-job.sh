@@ -20,4 +20,4 @@ if ! {
 fi
 file="${1:-examples/inventory.pb}"
 shift || true
-"$build/host/format/kavrel-format" "$@" "$file"
+"$build/host/formatter/kavrel-format" "$@" "$file"

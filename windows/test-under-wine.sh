@@ -116,7 +116,7 @@ done
 ((proven > 0)) || fail "no behaviour scenario showed that the inert DLL fails"
 
 # The batch formatter on the real DLL must write what the Linux build writes, byte for byte.
-linux_format="$repo/build/host/format/kavrel-format"
+linux_format="$repo/build/host/formatter/kavrel-format"
 if [[ -x "$linux_format" ]]; then
   for example in examples/*.pb examples/*.pbi examples/*.pbf; do
     expected="$("$linux_format" <"$example" | od -An -tx1)"

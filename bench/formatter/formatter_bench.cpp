@@ -19,9 +19,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "format/batch_run.h"
-#include "format/format_source.h"
-#include "format/worker_pool.h"
+#include "formatter/batch_run.h"
+#include "formatter/format_source.h"
+#include "formatter/worker_pool.h"
 
 namespace {
 

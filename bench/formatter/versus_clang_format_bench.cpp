@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "format/format_source.h"
+#include "formatter/format_source.h"
 
 extern char** environ;
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "format/utf8_sequence.h"
+#include "formatter/utf8_sequence.h"
 
 namespace kavrel::contract {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "format/source_text.h"
+#include "formatter/source_text.h"
 #include "tool_runner.h"
 
 namespace kavrel::formatter::testing {

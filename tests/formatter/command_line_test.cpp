@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "format/format_source.h"
+#include "formatter/format_source.h"
 #include "tool_runner.h"
 
 namespace kavrel::formatter::testing {

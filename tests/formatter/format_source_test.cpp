@@ -3,7 +3,7 @@
 // exactly like its plain twin (LF, UTF-8, no mark, final break) with its own bytes kept.
 #include <gtest/gtest.h>
 
-#include "format/format_source.h"
+#include "formatter/format_source.h"
 
 namespace kavrel::formatter {
 namespace {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "format/format_source.h"
+#include "formatter/format_source.h"
 #include "tool_runner.h"
 
 namespace kavrel::formatter::testing {

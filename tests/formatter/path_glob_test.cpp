@@ -1,7 +1,7 @@
 // The --exclude patterns: the glob itself, and which part of a walked path a pattern meets.
 #include <gtest/gtest.h>
 
-#include "format/path_glob.h"
+#include "formatter/path_glob.h"
 
 namespace kavrel::formatter {
 namespace {

@@ -2,7 +2,7 @@
 // must come back as it was.
 #include <gtest/gtest.h>
 
-#include "format/source_text.h"
+#include "formatter/source_text.h"
 
 namespace kavrel::formatter {
 namespace {

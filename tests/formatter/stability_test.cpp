@@ -2,7 +2,7 @@
 // are fixed points of the engine.
 #include <gtest/gtest.h>
 
-#include "format/format_source.h"
+#include "formatter/format_source.h"
 #include "tool_runner.h"
 
 namespace kavrel::formatter::testing {

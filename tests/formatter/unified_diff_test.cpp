@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "format/unified_diff.h"
+#include "formatter/unified_diff.h"
 
 namespace kavrel::formatter {
 namespace {

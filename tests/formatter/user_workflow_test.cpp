@@ -7,8 +7,8 @@
 #include <regex>
 #include <sstream>
 
-#include "format/editorconfig.h"
-#include "format/help_text.h"
+#include "formatter/editorconfig.h"
+#include "formatter/help_text.h"
 #include "tool_runner.h"
 
 namespace kavrel::formatter::testing {

@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "format/worker_pool.h"
+#include "formatter/worker_pool.h"
 
 namespace kavrel::formatter {
 namespace {

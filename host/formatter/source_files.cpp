@@ -1,4 +1,4 @@
-#include "format/source_files.h"
+#include "formatter/source_files.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,7 +12,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "format/path_glob.h"
+#include "formatter/path_glob.h"
 
 #ifndef _WIN32
 #include <fcntl.h>

@@ -1,11 +1,11 @@
-#include "format/format_source.h"
+#include "formatter/format_source.h"
 
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
 
-#include "format/engine_paste.h"
+#include "formatter/engine_paste.h"
 
 namespace kavrel::formatter {
 

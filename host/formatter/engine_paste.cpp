@@ -1,4 +1,4 @@
-#include "format/engine_paste.h"
+#include "formatter/engine_paste.h"
 
 #include <algorithm>
 #include <cstdint>

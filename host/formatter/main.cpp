@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "format/command_line.h"
+#include "formatter/command_line.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "format/path_glob.h"
+#include "formatter/path_glob.h"
 
 #include <cctype>
 

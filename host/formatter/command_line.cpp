@@ -1,4 +1,4 @@
-#include "format/command_line.h"
+#include "formatter/command_line.h"
 
 #include <CLI/CLI.hpp>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "format/batch_run.h"
-#include "format/help_text.h"
+#include "formatter/batch_run.h"
+#include "formatter/help_text.h"
 
 #ifndef KAVREL_VERSION
 #define KAVREL_VERSION "unknown"

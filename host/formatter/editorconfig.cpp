@@ -1,4 +1,4 @@
-#include "format/editorconfig.h"
+#include "formatter/editorconfig.h"
 
 #ifdef KAVREL_HAVE_EDITORCONFIG
 

@@ -1,9 +1,9 @@
-#include "format/help_text.h"
+#include "formatter/help_text.h"
 
 #include <algorithm>
 #include <sstream>
 
-#include "format/editorconfig.h"
+#include "formatter/editorconfig.h"
 
 namespace kavrel::formatter {
 

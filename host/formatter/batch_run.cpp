@@ -1,4 +1,4 @@
-#include "format/batch_run.h"
+#include "formatter/batch_run.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,10 +10,10 @@
 #include <set>
 #include <string_view>
 
-#include "format/editorconfig.h"
-#include "format/source_files.h"
-#include "format/unified_diff.h"
-#include "format/worker_pool.h"
+#include "formatter/editorconfig.h"
+#include "formatter/source_files.h"
+#include "formatter/unified_diff.h"
+#include "formatter/worker_pool.h"
 
 namespace kavrel::formatter {
 

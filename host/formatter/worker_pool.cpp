@@ -1,4 +1,4 @@
-#include "format/worker_pool.h"
+#include "formatter/worker_pool.h"
 
 #include <algorithm>
 #include <atomic>

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "format/format_source.h"
-#include "format/source_files.h"
+#include "formatter/format_source.h"
+#include "formatter/source_files.h"
 
 namespace kavrel::formatter {
 

@@ -1,4 +1,4 @@
-#include "format/unified_diff.h"
+#include "formatter/unified_diff.h"
 
 #include <dtl/dtl.hpp>
 

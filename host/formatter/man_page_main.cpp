@@ -1,7 +1,7 @@
 // Writes kavrel-format's man page, made from the same text as its --help, to standard output.
 #include <iostream>
 
-#include "format/help_text.h"
+#include "formatter/help_text.h"
 
 #ifndef KAVREL_VERSION
 #define KAVREL_VERSION "unknown"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "format/source_text.h"
+#include "formatter/source_text.h"
 
 namespace kavrel::formatter {
 

@@ -1,8 +1,8 @@
-#include "format/source_text.h"
+#include "formatter/source_text.h"
 
 #include <cstdint>
 
-#include "format/utf8_sequence.h"
+#include "formatter/utf8_sequence.h"
 
 namespace kavrel::formatter {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "format/source_text.h"
+#include "formatter/source_text.h"
 
 namespace kavrel::formatter {
 
