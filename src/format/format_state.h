@@ -39,9 +39,9 @@ struct FormatState {
     bool AlignActive = false;
     bool AlignFromThisLine = false;
 
-    // Built on first use. The spacing rules, in the order they run (the colon-pair rule is one of
-    // them, so there are nine).
-    PatternHandle SpacingRules[9] = {};
+    // Built on first use. The spacing rules that are patterns, in the order they run (the
+    // colon-pair rule is one of them; the parentheses are no pattern).
+    PatternHandle SpacingRules[7] = {};
     // The keywords of the keyword table, lower-case, with their properties, in one map so that a
     // word costs one look-up. Written once by the first look-up (FindKeyword), read by every later
     // one.
