@@ -51,6 +51,12 @@ bool PrintsFormattedText(const RunOptions& options) {
     return !options.inPlace && !options.check && !options.diff;
 }
 
+// A file that is done but has something to say: carried in the error of a result whose status
+// is not kFailed, one reason a line.
+void AddWarning(JobResult& result, const std::string& reason) {
+    result.error += reason + "\n";
+}
+
 JobResult ProcessFile(const std::string& path, const ReadResult& standardInput,
                       const RunOptions& options) {
     JobResult result;
@@ -94,8 +100,11 @@ JobResult ProcessFile(const std::string& path, const ReadResult& standardInput,
             }
         }
     } else if (options.diff) {
-        result.output = UnifiedDiff(bytes, formatted.text, DisplayName(path, options));
+        result.output = UnifiedDiff(bytes, formatted.text, DiffPath(DisplayName(path, options)));
         if (options.color) result.output = ColouredDiff(result.output);
+        if (changed && HasLoneCarriageReturn(bytes))
+            AddWarning(result, "its lines end in a carriage return alone, which no patch tool "
+                               "takes: the diff is for reading only");
     } else if (!options.check) {
         result.output = std::move(formatted.text);
     }
@@ -210,7 +219,15 @@ int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, B
     auto show = [&](std::size_t index) {
         const std::string name = DisplayName(sources.files[index], options);
         JobResult& result = *results[index];
-        if (result.status == kFailed) report(name, result.error);
+        if (result.status == kFailed) {
+            report(name, result.error);
+        } else {
+            std::string_view warnings = result.error;
+            for (std::size_t end; (end = warnings.find('\n')) != std::string_view::npos;) {
+                io.err << "kavrel-format: " << name << ": " << warnings.substr(0, end) << "\n";
+                warnings.remove_prefix(end + 1);
+            }
+        }
         if (result.status == kChanged) anyChanged = true;
         write(result.output);
         if (options.check && !options.diff && !options.quiet && result.status == kChanged)
