@@ -17,7 +17,7 @@ namespace kavrel::tool {
 namespace {
 
 // The library's side of the contract.
-using contract::ConfigConfigStampProperty;
+using contract::ConfigStampProperty;
 using contract::ConfigMappingName;
 using contract::ConfigRecordSize;
 using contract::ServedEditorProperty;

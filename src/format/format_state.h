@@ -84,9 +84,10 @@ struct FormatState {
     bool AlignFromThisLine = false;
 
     // --- Built on first use, kept until unload ---
-    // The spacing rules, compiled, in the order they run (the colon-pair rule is one of them, so
-    // there are nine). Written by NormalisedSegment when one is missing; read by it.
-    PatternHandle SpacingRules[9] = {};
+    // The spacing rules that are patterns, compiled, in the order they run (the colon-pair rule is
+    // one of them; the parentheses are no pattern). Written by NormalisedSegment when one is
+    // missing; read by it.
+    PatternHandle SpacingRules[7] = {};
     // The keywords of the keyword table, lower-case, with their properties, in one map so that a
     // word costs one look-up. Written once by PrepareKeywords; read by FindKeyword.
     std::unordered_map<Text, KeywordProperties> Keywords;
