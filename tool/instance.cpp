@@ -17,9 +17,9 @@ namespace kavrel::tool {
 namespace {
 
 // The library's side of the contract.
-using contract::ConfigStampProperty;
 using contract::ConfigMappingName;
 using contract::ConfigRecordSize;
+using contract::ConfigStampProperty;
 using contract::ServedEditorProperty;
 using contract::ToolWindowProperty;
 
