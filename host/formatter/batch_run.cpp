@@ -13,6 +13,7 @@
 #include "formatter/editorconfig.h"
 #include "formatter/source_files.h"
 #include "formatter/unified_diff.h"
+#include "formatter/utf8_path.h"
 #include "formatter/worker_pool.h"
 
 namespace kavrel::formatter {
@@ -161,7 +162,7 @@ int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, B
             }
             weights.push_back(standardInput.bytes.size());
         } else {
-            const auto size = std::filesystem::file_size(file, error);
+            const auto size = std::filesystem::file_size(Utf8Path(file), error);
             weights.push_back(error ? 0 : size);
         }
     }

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "formatter/path_glob.h"
+#include "formatter/utf8_path.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -95,12 +96,12 @@ SourceList CollectSources(const std::vector<std::string>& paths, const WalkOptio
             continue;
         }
         std::error_code error;
-        const fs::file_status status = fs::status(path, error);
+        const fs::file_status status = fs::status(Utf8Path(path), error);
         if (error || !fs::exists(status)) {
             list.errors.push_back(
                 path + ": " + (error ? Reason(error) : std::string("No such file or directory")));
         } else if (fs::is_directory(status)) {
-            CollectFolder(path, walk, list);
+            CollectFolder(Utf8Path(path), walk, list);
         } else {
             list.files.push_back(path);
         }
@@ -164,12 +165,12 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b) {
 ReadResult ReadWholeFile(const std::string& path, std::uint64_t sizeLimit) {
     ReadResult result;
     std::error_code error;
-    if (fs::is_directory(path, error)) {
+    if (fs::is_directory(Utf8Path(path), error)) {
         result.error = "Is a directory";
         return result;
     }
     errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenUtf8(path, "rb");
     if (!file) {
         result.error = errno ? std::strerror(errno) : "cannot be opened";
         return result;
@@ -368,7 +369,7 @@ std::string ReplaceFileAtomically(const std::string& path, std::string_view byte
 
 std::string NotRewritableKind(const std::string& path) {
     std::error_code error;
-    const fs::file_status status = fs::status(path, error);
+    const fs::file_status status = fs::status(Utf8Path(path), error);
     if (error || fs::is_regular_file(status)) return {};
     return "is not a regular file; -i rewrites regular files only, not formatted";
 }
@@ -384,15 +385,15 @@ std::vector<std::string> RemoveStaleTemporaries(const std::string&) {
 std::string ReplaceFileAtomically(const std::string& path, std::string_view bytes,
                                   const ReadResult& original) {
     std::error_code error;
-    const fs::path target = fs::canonical(path, error);
+    const fs::path target = fs::canonical(Utf8Path(path), error);
     if (error) return Reason(error);
     const fs::perms permissions = fs::status(target, error).permissions();
     if (error) return Reason(error);
 
     fs::path temporary;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = target.parent_path() /
-                    ("." + target.filename().string() + ".kavrel-" + std::to_string(attempt));
+        temporary = target.parent_path() / Utf8Path("." + target.filename().string() + ".kavrel-" +
+                                                    std::to_string(attempt));
         if (!fs::exists(temporary, error)) break;
     }
     {
