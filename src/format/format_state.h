@@ -32,6 +32,10 @@ struct FormatState {
     // it. Written by SelectRange; read by ReformatLines, and RangeFirst by ApplyIndentation.
     Line RangeFirst = 0;
     Line RangeLast = 0;
+    // The range was taken from the last insertion (a paste): its first line, the indentation
+    // reference, keeps its width but gets the editor's indentation characters. Written by
+    // SelectRange when it sets the range; read by ApplyIndentation.
+    bool RangeFromInsertion = false;
 
     // --- Line pass, over the loaded line (the editor layer's Line) ---
     // The code segment being normalised, as read from the editor. Written by the pass's segment

@@ -80,6 +80,7 @@ void SelectRange(unsigned flags) {
         format.CaretPos = AskEditor(sci::SCI_GETCURRENTPOS);
         format.CaretLine = LineOf(format.CaretPos);
     }
+    if (flags & (FromInsertion | FromViewTop)) format.RangeFromInsertion = flags & FromInsertion;
     if (flags & FromInsertion) {
         format.RangeFirst = LineOf(hook.InsertPos);
         format.RangeLast = format.CaretLine - 1;
