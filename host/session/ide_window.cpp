@@ -15,12 +15,6 @@ namespace {
 
 constexpr char IdeClassName[] = "KavrelIdeStandIn";
 
-// Scintilla's messages for container styling, which only the IDE sends.
-constexpr UINT SciGetEndStyled = 2028;
-constexpr UINT SciStartStyling = 2032;
-constexpr UINT SciSetStylingEx = 2073;
-constexpr UINT ScnStyleNeeded = 2000;
-
 LRESULT Ask(HWND editor, UINT message, std::int64_t wParam = 0, LPARAM lParam = 0) {
     return SendMessageA(editor, message, static_cast<WPARAM>(wParam), lParam);
 }
@@ -45,7 +39,8 @@ void IndentNewLine(HWND editor) {
 // Container styling: every line from the first one not yet styled to the one holding upTo gets
 // the highlighter's styles; line ends take the default style.
 void StyleLines(HWND editor, std::int64_t upTo) {
-    const auto firstLine = Ask(editor, sci::SCI_LINEFROMPOSITION, Ask(editor, SciGetEndStyled));
+    const auto firstLine =
+        Ask(editor, sci::SCI_LINEFROMPOSITION, Ask(editor, sci::SCI_GETENDSTYLED));
     const auto lastLine = Ask(editor, sci::SCI_LINEFROMPOSITION, upTo);
     std::string text;
     std::vector<unsigned char> styles;
@@ -59,8 +54,8 @@ void StyleLines(HWND editor, std::int64_t upTo) {
         styles.assign(static_cast<std::size_t>(length), StyleDefault);
         StyleLine(std::string_view(text).substr(0, static_cast<std::size_t>(contentLength)),
                   styles.data());
-        Ask(editor, SciStartStyling, start);
-        Ask(editor, SciSetStylingEx, length, reinterpret_cast<LPARAM>(styles.data()));
+        Ask(editor, sci::SCI_STARTSTYLING, start);
+        Ask(editor, sci::SCI_SETSTYLINGEX, length, reinterpret_cast<LPARAM>(styles.data()));
     }
 }
 
@@ -104,7 +99,7 @@ LRESULT CALLBACK IdeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         return DefWindowProcA(window, message, wParam, lParam);
     auto* record = reinterpret_cast<sci::Notification64*>(lParam);
     HWND editor = record->nmhdr.hwndFrom;
-    if (options->styling && record->nmhdr.code == ScnStyleNeeded)
+    if (options->styling && record->nmhdr.code == sci::SCN_STYLENEEDED)
         StyleLines(editor, record->position);
     if (options->hostIndent && record->nmhdr.code == sci::SCN_CHARADDED &&
         IsLastLineEndCharacter(editor, record->ch))
