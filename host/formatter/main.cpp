@@ -40,5 +40,6 @@ int main(int argc, char** argv) {
 #endif
     return kavrel::formatter::RunCommandLine(argc, argv, std::cin, std::cout, std::cerr,
                                              isatty(fileno(stderr)) != 0,
-                                             ColourTerminal(fileno(stdout)));
+                                             ColourTerminal(fileno(stdout)),
+                                             isatty(fileno(stdin)) != 0);
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "formatter/file_identity.h"
+#include "formatter/git_listing.h"
 #include "formatter/path_glob.h"
 
 namespace fs = std::filesystem;
@@ -40,7 +41,24 @@ private:
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen_;
 };
 
+// The part of a walked path below the folder, "/"-separated: the walk composes each path as the
+// folder's own name followed by the names below it.
+std::string BelowFolder(const fs::path& folder, const fs::path& walked) {
+    std::string below = walked.string().substr(folder.string().size());
+    while (!below.empty() && fs::path(below.substr(0, 1)).has_root_directory())
+        below.erase(0, 1);
+    return fs::path(below).generic_string();
+}
+
 void CollectFolder(const fs::path& folder, const WalkOptions& walk, SourceList& list) {
+    GitListing git;
+    if (walk.gitIgnore) {
+        git = ListGitFiles(folder);
+        if (git.state == GitListing::kFailed) {
+            list.errors.push_back(folder.string() + ": " + git.error);
+            return;
+        }
+    }
     std::error_code error;
     fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied,
                                         error);
@@ -62,7 +80,8 @@ void CollectFolder(const fs::path& folder, const WalkOptions& walk, SourceList& 
             if (isFolder) it.disable_recursion_pending();
             continue;
         }
-        if (it->is_regular_file(typeError) && IsPureBasicSourceName(name, walk.includeForms))
+        if (it->is_regular_file(typeError) && IsPureBasicSourceName(name, walk.includeForms) &&
+            git.Keeps(BelowFolder(folder, it->path())))
             found.push_back(it->path().string());
     }
     if (error) list.errors.push_back(folder.string() + ": " + error.message());
