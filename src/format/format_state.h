@@ -19,6 +19,10 @@ struct FormatState {
     std::int64_t CaretLine = 0;
     std::int64_t RangeFirst = 0;
     std::int64_t RangeLast = 0;
+    // The range was taken from the last insertion (a paste): its first line, the indentation
+    // reference, keeps its width but gets the editor's indentation characters. Written by
+    // SelectRange when it sets the range; read by ApplyIndentation.
+    bool RangeFromInsertion = false;
 
     // Line pass.
     Text LineText;
@@ -39,9 +43,9 @@ struct FormatState {
     bool AlignActive = false;
     bool AlignFromThisLine = false;
 
-    // Built on first use. The spacing rules, in the order they run (the colon-pair rule is one of
-    // them, so there are nine).
-    PatternHandle SpacingRules[9] = {};
+    // Built on first use. The spacing rules that are patterns, in the order they run (the
+    // colon-pair rule is one of them; the parentheses are no pattern).
+    PatternHandle SpacingRules[7] = {};
     // The keywords of the keyword table, lower-case, with their properties, in one map so that a
     // word costs one look-up. Written once by the first look-up (FindKeyword), read by every later
     // one.
