@@ -5,12 +5,12 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -153,9 +153,7 @@ const std::vector<OptionSpec>& Options() {
         {{"--exclude"},
          true,
          [](Parsed& p, auto, auto value) { p.options.walk.excludes.emplace_back(value); }},
-        {{"--no-ignore"},
-         false,
-         [](Parsed& p, auto, auto) { p.options.walk.gitIgnore = false; }},
+        {{"--no-ignore"}, false, [](Parsed& p, auto, auto) { p.options.walk.gitIgnore = false; }},
         {{"--files-from"},
          true,
          [](Parsed& p, auto name, auto value) {
@@ -277,7 +275,8 @@ bool ReadList(const std::string& from, std::istream& in, std::ostream& err,
     } else {
         errno = 0;
         std::ifstream file(from, std::ios::binary);
-        if (file) list.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        if (file)
+            list.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         if (!file || file.bad()) {
             err << "kavrel-format: " << from << ": the list of files could not be read"
                 << (errno ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";

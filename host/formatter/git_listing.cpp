@@ -86,8 +86,8 @@ GitRun RunGit(const fs::path& folder, const std::vector<std::string>& args) {
             if (!open[i].revents) continue;
             const ssize_t n = read(open[i].fd, buffer, sizeof buffer);
             if (n > 0) {
-                (open[i].fd == out[0] ? run.out : run.err).append(buffer,
-                                                                  static_cast<std::size_t>(n));
+                (open[i].fd == out[0] ? run.out : run.err)
+                    .append(buffer, static_cast<std::size_t>(n));
             } else if (n == 0 || errno != EINTR) {
                 close(open[i].fd);
                 open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
@@ -108,10 +108,10 @@ GitRun RunGit(const fs::path& folder, const std::vector<std::string>& args) {
 // kept apart there, so a failure says only its exit code.
 GitRun RunGit(const fs::path& folder, const std::vector<std::string>& args) {
     GitRun run;
-    std::string command = "git -C \"" + folder.string() + "\"";
-    for (const auto& arg : args) command += " " + arg;
-    command += " 2>NUL";
-    FILE* pipe = _popen(command.c_str(), "rb");
+    std::wstring command = L"git -C \"" + folder.wstring() + L"\"";
+    for (const auto& arg : args) command += L" " + fs::path(arg).wstring();
+    command += L" 2>NUL";
+    FILE* pipe = _wpopen(command.c_str(), L"rb");
     if (!pipe) {
         run.whyNot = std::strerror(errno);
         return run;
@@ -169,6 +169,9 @@ GitListing ListGitFiles(const fs::path& folder) {
                             "the folder without it";
             return listing;
         };
+        // A folder git ignores as a whole was named itself: it is walked as it stands.
+        const GitRun ignored = RunGit(folder, {"check-ignore", "-q", "--no-index", "."});
+        if (ignored.started && ignored.exitCode == 0) return listing;
         const GitRun list =
             RunGit(folder, {"ls-files", "--cached", "--others", "--exclude-standard", "-z"});
         if (!list.started) return failed(list.whyNot);
@@ -179,11 +182,6 @@ GitListing ListGitFiles(const fs::path& folder) {
                 return listing;
             const std::string said = FirstLine(list.err);
             return failed(said.empty() ? "git ended with " + std::to_string(list.exitCode) : said);
-        }
-        if (list.out.empty()) {
-            // Nothing listed: the folder may be ignored as a whole, and was named itself.
-            const GitRun ignored = RunGit(folder, {"check-ignore", "-q", "."});
-            if (ignored.started && ignored.exitCode == 0) return listing;
         }
         listing.state = GitListing::kListed;
         std::string_view rest = list.out;

@@ -25,7 +25,7 @@ struct GitListing {
     bool Keeps(const std::string& relative) const;
 };
 
-// Runs git once (twice when the folder may be ignored as a whole) for folder.
+// Runs git twice for folder: whether it is ignored as a whole, and what it lists there.
 GitListing ListGitFiles(const std::filesystem::path& folder);
 
 // The folder of the nearest ".git" from folder upwards, or "" when there is none.

@@ -42,13 +42,14 @@ private:
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen_;
 };
 
-// The part of a walked path below the folder, "/"-separated: the walk composes each path as the
-// folder's own name followed by the names below it.
+// The part of a walked path below the folder, as UTF-8 with "/" between the parts, as git lists
+// it: the walk composes each path as the folder's own name followed by the names below it.
 std::string BelowFolder(const fs::path& folder, const fs::path& walked) {
-    std::string below = walked.string().substr(folder.string().size());
-    while (!below.empty() && fs::path(below.substr(0, 1)).has_root_directory())
-        below.erase(0, 1);
-    return fs::path(below).generic_string();
+    const auto& whole = walked.native();
+    const fs::path below =
+        fs::path(whole.substr(std::min(folder.native().size(), whole.size()))).relative_path();
+    const std::u8string utf8 = below.generic_u8string();
+    return std::string(utf8.begin(), utf8.end());
 }
 
 void CollectFolder(const fs::path& folder, const WalkOptions& walk, SourceList& list) {
@@ -56,7 +57,8 @@ void CollectFolder(const fs::path& folder, const WalkOptions& walk, SourceList& 
     if (walk.gitIgnore) {
         git = ListGitFiles(folder);
         if (git.state == GitListing::kFailed) {
-            list.errors.push_back(folder.string() + ": " + git.error);
+            const std::u8string name = folder.u8string();
+            list.errors.push_back(std::string(name.begin(), name.end()) + ": " + git.error);
             return;
         }
     }

@@ -174,9 +174,9 @@ TEST(ReadmeTest, TheFormatterExamplesRunAsWritten) {
             const ToolRun run = InstalledShell(folder.Path(), line);
             EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << line << "\n" << run.err;
             // Nothing on the error output but the summary of a --check or -i run.
-            EXPECT_TRUE(std::regex_match(
-                run.err, std::regex("(kavrel-format: [0-9]+ of [0-9]+ files? "
-                                    "(would change|reformatted)\n)?")))
+            EXPECT_TRUE(
+                std::regex_match(run.err, std::regex("(kavrel-format: [0-9]+ of [0-9]+ files? "
+                                                     "(would change|reformatted)\n)?")))
                 << line << "\n"
                 << run.err;
             ++ran;
