@@ -402,6 +402,10 @@ bool CorrectKeywordCase(HWND editor, std::int64_t first, std::int64_t last, bool
     for (std::int64_t line = std::max<std::int64_t>(0, first); line <= last && line < lines;
          ++line) {
         const std::string text = LineText(editor, line);
+        // A "!" line is the assembler's or the C compiler's, not PureBasic.
+        if (const std::size_t code = text.find_first_not_of(" \t");
+            code != std::string::npos && text[code] == '!')
+            continue;
         const auto lineStart = Ask(editor, sci::SCI_POSITIONFROMLINE, line);
         styles.assign(text.size(), StyleDefault);
         StyleLine(text, styles.data());
