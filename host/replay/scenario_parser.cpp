@@ -117,6 +117,10 @@ void ApplySetting(host::SessionSettings& settings, std::string_view key, std::st
             settings.eolMode = sci::SC_EOL_CR;
         else
             throw ScenarioError(line, "eol is lf, crlf or cr, not " + Quoted(value));
+    } else if (key == "ide-preferences") {
+        if (value != "defaults")
+            throw ScenarioError(line, "ide-preferences takes defaults, not " + Quoted(value));
+        settings.IdeDefaults();
     } else if (key == "indent-mode") {
         if (value == "sensitive")
             settings.indentMode = host::IndentMode::Sensitive;
@@ -324,8 +328,8 @@ private:
                                             "setting " + Quoted(words[0]) + " given twice");
                     ApplySetting(scenario_.settings, words[0], words[1], line.number);
                     static const std::set<std::string_view, std::less<>> ideKeys = {
-                        "indent-mode", "host-indent", "case-correction", "ide-highlight",
-                        "word-chars"};
+                        "ide-preferences", "indent-mode", "host-indent", "case-correction",
+                        "ide-highlight",   "word-chars"};
                     if (ideKeys.count(words[0]) != 0) scenario_.ideDeclared = true;
                 }
                 break;
@@ -434,8 +438,15 @@ Scenario ParseScenario(std::string_view content, const host::SessionSettings& de
 }
 
 bool PrepareIdeDefaultsPlay(Scenario& scenario) {
-    if (scenario.ideDeclared && !scenario.hasIdeDefaultsChecks) return false;
-    scenario.settings.IdeDefaults();
+    host::SessionSettings ide = scenario.settings;
+    ide.IdeDefaults();
+    const host::SessionSettings& own = scenario.settings;
+    const bool written = own.indentMode == ide.indentMode &&
+                         own.caseCorrection == ide.caseCorrection &&
+                         own.repeatHighlight == ide.repeatHighlight &&
+                         own.ideWordChars == ide.ideWordChars;
+    if (scenario.ideDeclared && !written && !scenario.hasIdeDefaultsChecks) return false;
+    scenario.settings = ide;
     std::erase_if(scenario.sections, [](const auto& section) {
         const auto* check = std::get_if<Check>(&section);
         return check != nullptr && check->play == Play::AsWritten;
