@@ -129,7 +129,8 @@ void ApplySetting(host::SessionSettings& settings, std::string_view key, std::st
         else if (value == "none")
             settings.indentMode = host::IndentMode::None;
         else
-            throw ScenarioError(line, "indent-mode is sensitive, block or none, not " + Quoted(value));
+            throw ScenarioError(line,
+                                "indent-mode is sensitive, block or none, not " + Quoted(value));
     } else if (key == "host-indent") {
         // The older spelling of indent-mode block / none.
         settings.indentMode = YesNo(value, line) ? host::IndentMode::Block : host::IndentMode::None;
@@ -167,10 +168,19 @@ Action ParseAction(std::string_view text, int line) {
     Action action{line, {}};
 
     static const std::map<std::string_view, Key, std::less<>> keys = {
-        {"enter", Key::Enter}, {"tab", Key::Tab}, {"backspace", Key::Backspace}, {"delete", Key::Delete},
-        {"left", Key::Left},   {"right", Key::Right},         {"up", Key::Up},
-        {"down", Key::Down},   {"home", Key::Home},           {"end", Key::End},
-        {"undo", Key::Undo},   {"redo", Key::Redo},           {"show-all", Key::ShowAll},
+        {"enter", Key::Enter},
+        {"tab", Key::Tab},
+        {"backspace", Key::Backspace},
+        {"delete", Key::Delete},
+        {"left", Key::Left},
+        {"right", Key::Right},
+        {"up", Key::Up},
+        {"down", Key::Down},
+        {"home", Key::Home},
+        {"end", Key::End},
+        {"undo", Key::Undo},
+        {"redo", Key::Redo},
+        {"show-all", Key::ShowAll},
     };
     if (auto key = keys.find(name); key != keys.end()) {
         ExpectArgumentCount(words, 0, 0, line);
@@ -328,8 +338,8 @@ private:
                                             "setting " + Quoted(words[0]) + " given twice");
                     ApplySetting(scenario_.settings, words[0], words[1], line.number);
                     static const std::set<std::string_view, std::less<>> ideKeys = {
-                        "ide-preferences", "indent-mode", "host-indent", "case-correction",
-                        "ide-highlight",   "word-chars"};
+                        "ide-preferences", "indent-mode",   "host-indent",
+                        "case-correction", "ide-highlight", "word-chars"};
                     if (ideKeys.count(words[0]) != 0) scenario_.ideDeclared = true;
                 }
                 break;
@@ -356,7 +366,7 @@ private:
                 const bool marks = kind != SectionKind::Expect;
                 const MarkedText decoded = Decode(body, header, marks, false);
                 Check check;
-                check.kind = kind == SectionKind::Expect ? Check::Kind::Expect
+                check.kind = kind == SectionKind::Expect  ? Check::Kind::Expect
                              : kind == SectionKind::Marks ? Check::Kind::Marks
                                                           : Check::Kind::IdeMarks;
                 check.line = header;
@@ -441,10 +451,9 @@ bool PrepareIdeDefaultsPlay(Scenario& scenario) {
     host::SessionSettings ide = scenario.settings;
     ide.IdeDefaults();
     const host::SessionSettings& own = scenario.settings;
-    const bool written = own.indentMode == ide.indentMode &&
-                         own.caseCorrection == ide.caseCorrection &&
-                         own.repeatHighlight == ide.repeatHighlight &&
-                         own.ideWordChars == ide.ideWordChars;
+    const bool written =
+        own.indentMode == ide.indentMode && own.caseCorrection == ide.caseCorrection &&
+        own.repeatHighlight == ide.repeatHighlight && own.ideWordChars == ide.ideWordChars;
     if (scenario.ideDeclared && !written && !scenario.hasIdeDefaultsChecks) return false;
     scenario.settings = ide;
     std::erase_if(scenario.sections, [](const auto& section) {

@@ -74,7 +74,8 @@ Code CodeOf(const std::string& line) {
             const bool escapes = c == '~';
             const char quote = escapes ? '"' : c;
             std::size_t j = i + (escapes ? 2 : 1);
-            while (j < n && line[j] != quote) j += (escapes && line[j] == '\\' && j + 1 < n) ? 2 : 1;
+            while (j < n && line[j] != quote)
+                j += (escapes && line[j] == '\\' && j + 1 < n) ? 2 : 1;
             for (std::size_t k = i + (escapes ? 2 : 1); k < std::min(j, n); ++k) code.text[k] = '_';
             i = j < n ? j + 1 : n;
             continue;
@@ -112,19 +113,37 @@ const std::unordered_map<std::string, Steps>& BlockSteps() {
         const auto add = [&](std::initializer_list<const char*> words, Steps steps) {
             for (const char* word : words) map.emplace(Lower(word), steps);
         };
-        add({"If", "CompilerIf", "DataSection", "Procedure", "ProcedureC", "ProcedureCDLL",
-             "ProcedureDLL", "For", "ForEach", "Repeat", "While", "Import", "ImportC",
-             "Enumeration", "EnumerationBinary", "Interface", "Macro", "Structure",
-             "StructureUnion", "With", "DeclareModule", "Module"},
+        add({"If",
+             "CompilerIf",
+             "DataSection",
+             "Procedure",
+             "ProcedureC",
+             "ProcedureCDLL",
+             "ProcedureDLL",
+             "For",
+             "ForEach",
+             "Repeat",
+             "While",
+             "Import",
+             "ImportC",
+             "Enumeration",
+             "EnumerationBinary",
+             "Interface",
+             "Macro",
+             "Structure",
+             "StructureUnion",
+             "With",
+             "DeclareModule",
+             "Module"},
             {0, 1});
         add({"Else", "ElseIf", "CompilerElse", "CompilerElseIf", "Case", "Default", "CompilerCase",
              "CompilerDefault"},
             {-1, 1});
         add({"Select", "CompilerSelect"}, {0, 2});
         add({"EndSelect", "CompilerEndSelect"}, {-2, 0});
-        add({"EndIf", "CompilerEndIf", "EndDataSection", "EndProcedure", "Next", "ForEver",
-             "Until", "Wend", "EndImport", "EndEnumeration", "EndInterface", "EndMacro",
-             "EndStructure", "EndStructureUnion", "EndWith", "EndDeclareModule", "EndModule"},
+        add({"EndIf", "CompilerEndIf", "EndDataSection", "EndProcedure", "Next", "ForEver", "Until",
+             "Wend", "EndImport", "EndEnumeration", "EndInterface", "EndMacro", "EndStructure",
+             "EndStructureUnion", "EndWith", "EndDeclareModule", "EndModule"},
             {-1, 0});
         return map;
     }();
@@ -184,12 +203,42 @@ bool Continues(const std::string& line) {
 }
 
 bool IsStatementKeyword(const std::string& lower) {
-    static const char* const words[] = {
-        "align", "break", "case", "compilercase", "compilerelseif", "compilererror", "compilerif",
-        "compilerwarning", "data", "debug", "debuglevel", "define", "dim", "elseif", "end",
-        "enumeration", "enumerationbinary", "global", "if", "import", "importc", "includebinary",
-        "includefile", "includepath", "newlist", "newmap", "procedurereturn", "protected",
-        "select", "shared", "static", "step", "threaded", "until", "while", "xincludefile"};
+    static const char* const words[] = {"align",
+                                        "break",
+                                        "case",
+                                        "compilercase",
+                                        "compilerelseif",
+                                        "compilererror",
+                                        "compilerif",
+                                        "compilerwarning",
+                                        "data",
+                                        "debug",
+                                        "debuglevel",
+                                        "define",
+                                        "dim",
+                                        "elseif",
+                                        "end",
+                                        "enumeration",
+                                        "enumerationbinary",
+                                        "global",
+                                        "if",
+                                        "import",
+                                        "importc",
+                                        "includebinary",
+                                        "includefile",
+                                        "includepath",
+                                        "newlist",
+                                        "newmap",
+                                        "procedurereturn",
+                                        "protected",
+                                        "select",
+                                        "shared",
+                                        "static",
+                                        "step",
+                                        "threaded",
+                                        "until",
+                                        "while",
+                                        "xincludefile"};
     return std::find(std::begin(words), std::end(words), lower) != std::end(words);
 }
 
@@ -293,7 +342,8 @@ std::int64_t SensitiveIndentation(HWND editor, std::int64_t line, const std::str
         const std::string above = LineText(editor, line - 1);
         if (Continues(above)) {
             const std::size_t point = ContinuationPoint(above);
-            if (point == std::string::npos) return Ask(editor, sci::SCI_GETLINEINDENTATION, line - 1);
+            if (point == std::string::npos)
+                return Ask(editor, sci::SCI_GETLINEINDENTATION, line - 1);
             return Ask(editor, sci::SCI_GETCOLUMN,
                        Ask(editor, sci::SCI_POSITIONFROMLINE, line - 1) +
                            static_cast<std::int64_t>(point));
@@ -311,14 +361,14 @@ std::int64_t SensitiveIndentation(HWND editor, std::int64_t line, const std::str
         const Steps steps = LineSteps(LineText(editor, k));
         balance += steps.before + steps.after;
     }
-    return std::max<std::int64_t>(
-        0, Ask(editor, sci::SCI_GETLINEINDENTATION, start) + (balance + own) * tab);
+    return std::max<std::int64_t>(0, Ask(editor, sci::SCI_GETLINEINDENTATION, start) +
+                                         (balance + own) * tab);
 }
 
 // A line with a comment under a line with one: its ";" goes under the one above when its code is
 // no wider than the code above (a comment-only line always).
-std::string AlignComment(HWND editor, std::int64_t line, const std::string& text,
-                         std::int64_t tab, bool useTabs) {
+std::string AlignComment(HWND editor, std::int64_t line, const std::string& text, std::int64_t tab,
+                         bool useTabs) {
     if (line <= 0) return text;
     const Code code = CodeOf(text);
     if (code.comment == std::string::npos) return text;
@@ -328,9 +378,11 @@ std::string AlignComment(HWND editor, std::int64_t line, const std::string& text
     const std::size_t codeEnd = CodeEnd(code.text);
     const std::size_t aboveEnd = CodeEnd(above.text);
     const bool commentOnly = IsBlankLine(code.text);
-    const std::int64_t width = commentOnly ? 0 : ColumnsOf(std::string_view(text).substr(0, codeEnd), tab);
+    const std::int64_t width =
+        commentOnly ? 0 : ColumnsOf(std::string_view(text).substr(0, codeEnd), tab);
     const std::int64_t aboveWidth =
-        IsBlankLine(above.text) ? 0 : ColumnsOf(std::string_view(aboveText).substr(0, aboveEnd), tab);
+        IsBlankLine(above.text) ? 0
+                                : ColumnsOf(std::string_view(aboveText).substr(0, aboveEnd), tab);
     const std::int64_t target =
         ColumnsOf(std::string_view(aboveText).substr(0, above.comment), tab);
     if (width > aboveWidth || width > target || (!commentOnly && width == target)) return text;

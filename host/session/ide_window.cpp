@@ -87,7 +87,8 @@ void UpdateUi(HWND editor, IdeWindow& ide, int updated) {
         state.lineChanged = false;
     }
     state.caretLine = line;
-    if (ide.options.repeatHighlight && (updated & (sci::SC_UPDATE_SELECTION | sci::SC_UPDATE_CONTENT)))
+    if (ide.options.repeatHighlight &&
+        (updated & (sci::SC_UPDATE_SELECTION | sci::SC_UPDATE_CONTENT)))
         HighlightRepeatedSelection(editor);
 }
 

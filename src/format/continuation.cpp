@@ -121,7 +121,8 @@ std::int64_t ListKeywordEnd(DocumentBytes& bytes, std::int64_t p, std::int64_t i
         if (before == '\\' || before == '.' || before == '#' || before == '*') return -1;
     }
     Text word;
-    for (std::int64_t q = wordStart; q <= p; ++q) word.push_back(static_cast<char>(ByteAt(bytes, q)));
+    for (std::int64_t q = wordStart; q <= p; ++q)
+        word.push_back(static_cast<char>(ByteAt(bytes, q)));
     const KeywordProperties* keyword = FindKeyword(word);
     if (keyword == nullptr || !keyword->startsContinuedList) return -1;
     std::int64_t end = p;
@@ -204,7 +205,8 @@ void ComputeContinuation() {
         } else if (comma && depth == 0 && IsWordCharacter(c)) {
             // A list without a bracket aligns after the statement keyword that starts it.
             std::int64_t wordStart = p;
-            const std::int64_t end = ListKeywordEnd(bytes, p, ctx.IndentPos, ctx.LineEnd, wordStart);
+            const std::int64_t end =
+                ListKeywordEnd(bytes, p, ctx.IndentPos, ctx.LineEnd, wordStart);
             if (end >= 0 && FindPattern(R"(.\s*)", end, ctx.LineEnd)) {
                 format.PendingAlign = FoundRange().end - ctx.IndentPos;
                 format.AlignFromThisLine = true;

@@ -73,7 +73,8 @@ constexpr SpacingRule spacingRules[] = {
     {R"((?:(?<![ \t])|(?![ \t]))[ \t]*(?<!:):(?!:)[ \t]*)", " : ", RuleKind::Literal,
      [](const Text& t) { return HoldsAny(t, {":"}); }},
     // «XOr» is how the IDE writes Xor: its case correction puts it so.
-    {R"((?:(?<![ \t])|(?![ \t]))[ \t]*\b(And|Or|X[oO]r|As)\b[ \t]*)", R"( \1 )", RuleKind::WithGroups,
+    {R"((?:(?<![ \t])|(?![ \t]))[ \t]*\b(And|Or|X[oO]r|As)\b[ \t]*)", R"( \1 )",
+     RuleKind::WithGroups,
      [](const Text& t) {
          return HoldsAny(t, {"And", "Or", "Xor", "As"});
      }},
