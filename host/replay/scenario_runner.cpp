@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "editor/scintilla.h"
+#include "hook/tool_contract.h"
 
 namespace kavrel::replay {
 
@@ -37,7 +38,7 @@ public:
     std::string Text() const { return control_.Text(); }
     Selection CurrentSelection() const { return {control_.Anchor(), control_.Caret()}; }
 
-    std::vector<MarkedRun> IndicatorRuns(int indicator = 8) const {
+    std::vector<MarkedRun> IndicatorRuns(int indicator = contract::OccurrenceIndicator) const {
         std::vector<MarkedRun> runs;
         for (const host::IndicatorRun& run : control_.IndicatorRuns(indicator))
             if (run.value != 0) runs.push_back({run.start, run.end});
@@ -150,7 +151,7 @@ std::optional<std::string> Verify(const Check& check, const Player& player) {
                        EncodeCaretMarks(text, actual));
     }
     const bool ide = check.kind == Check::Kind::IdeMarks;
-    const std::vector<MarkedRun> runs = player.IndicatorRuns(ide ? host::IdeRepeatIndicator : 8);
+    const std::vector<MarkedRun> runs = player.IndicatorRuns(ide ? host::IdeRepeatIndicator : contract::OccurrenceIndicator);
     if (text == check.text && runs == check.runs) return std::nullopt;
     return Listing(ide ? "ide-marks" : "marks", check.line, EncodeRunMarks(check.text, check.runs),
                    EncodeRunMarks(text, runs));
