@@ -151,7 +151,8 @@ std::optional<std::string> Verify(const Check& check, const Player& player) {
                        EncodeCaretMarks(text, actual));
     }
     const bool ide = check.kind == Check::Kind::IdeMarks;
-    const std::vector<MarkedRun> runs = player.IndicatorRuns(ide ? host::IdeRepeatIndicator : contract::OccurrenceIndicator);
+    const std::vector<MarkedRun> runs =
+        player.IndicatorRuns(ide ? host::IdeRepeatIndicator : contract::OccurrenceIndicator);
     if (text == check.text && runs == check.runs) return std::nullopt;
     return Listing(ide ? "ide-marks" : "marks", check.line, EncodeRunMarks(check.text, check.runs),
                    EncodeRunMarks(text, runs));
