@@ -156,6 +156,10 @@ const std::unordered_map<std::string, Steps>& BlockSteps() {
 Steps LineSteps(const std::string& line) {
     const std::string code = CodeOf(line).text;
     Steps steps;
+    // A "!" line is the assembler's or the C compiler's: its words are none of PureBasic's.
+    if (const std::size_t first = code.find_first_not_of(" \t");
+        first != std::string::npos && code[first] == '!')
+        return steps;
     bool opened = false;
     for (std::size_t i = 0; i < code.size();) {
         if (!IsWordByte(static_cast<unsigned char>(code[i]))) {
@@ -351,7 +355,9 @@ std::int64_t SensitiveIndentation(HWND editor, std::int64_t line, const std::str
     }
     const std::int64_t own = LineSteps(text).before;
     std::int64_t reference = line - 1;
-    while (reference >= 0 && IsBlankLine(LineText(editor, reference))) --reference;
+    while (reference >= 0 && (IsBlankLine(LineText(editor, reference)) ||
+                              InsideAssembler(editor, reference)))
+        --reference;
     if (reference < 0) return std::max<std::int64_t>(0, own * tab);
     // The reference is the whole statement, from its first line.
     std::int64_t start = reference;
