@@ -355,8 +355,8 @@ std::int64_t SensitiveIndentation(HWND editor, std::int64_t line, const std::str
     }
     const std::int64_t own = LineSteps(text).before;
     std::int64_t reference = line - 1;
-    while (reference >= 0 && (IsBlankLine(LineText(editor, reference)) ||
-                              InsideAssembler(editor, reference)))
+    while (reference >= 0 &&
+           (IsBlankLine(LineText(editor, reference)) || InsideAssembler(editor, reference)))
         --reference;
     if (reference < 0) return std::max<std::int64_t>(0, own * tab);
     // The reference is the whole statement, from its first line.
