@@ -269,6 +269,15 @@ void RemoveStaleTemporariesBeside(const std::vector<std::string>& files, std::os
     }
 }
 
+ReadResult ReadStandardInput(const BatchStreams& io, std::uint64_t sizeLimit) {
+    ReadResult read =
+        io.inFd >= 0 ? ReadWholeDescriptor(io.inFd, sizeLimit) : ReadWholeStream(io.in, sizeLimit);
+    // Named as itself, whatever --stdin-filepath calls it: the file of that name is not at fault.
+    if (!read.ok && read.error != TooLargeReason(sizeLimit))
+        read.error = "standard input could not be read (" + read.error + "), not formatted";
+    return read;
+}
+
 } // namespace
 
 int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, BatchStreams io) {
@@ -284,8 +293,7 @@ int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, B
     for (const auto& error : sources.errors) problems.Report(error);
 
     ReadResult standardInput;
-    if (NamesStandardInput(sources.files))
-        standardInput = ReadWholeStream(io.in, options.sizeLimit);
+    if (NamesStandardInput(sources.files)) standardInput = ReadStandardInput(io, options.sizeLimit);
     if (options.inPlace) RemoveStaleTemporariesBeside(sources.files, io.err);
 
     Output output(io.out);

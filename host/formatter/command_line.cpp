@@ -2,9 +2,15 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formatter/batch_run.h"
@@ -30,6 +36,50 @@ bool ColourWanted(const std::string& when, bool outIsTerminal) {
     (void)term;
 #endif
     return outIsTerminal;
+}
+
+// The largest --max-size: far beyond what one editor can hold, so no real limit is refused, yet
+// every size arithmetic on it stays in range.
+constexpr std::uint64_t kLargestSizeLimit = 1ull << 40;
+
+// A whole number of bytes, optionally with a binary unit: "100", "2K", "64M", "1G", "1T" (also
+// "2KB", "2KiB", in either case). Anything else, zero, or a value above kLargestSizeLimit is
+// refused: a negative or overflowing value must not mean "no limit".
+bool ParseSizeLimit(std::string_view text, std::uint64_t& limit) {
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    if (digits == 0 || digits > 13) return false;
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < digits; ++i) value = value * 10 + (text[i] - '0');
+    std::string unit(text.substr(digits));
+    for (char& c : unit) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (unit.ends_with("IB"))
+        unit.resize(unit.size() - 2);
+    else if (unit.ends_with("B"))
+        unit.pop_back();
+    static constexpr std::string_view kUnits = "KMGT";
+    if (unit.size() > 1) return false;
+    if (unit.size() == 1) {
+        const std::size_t power = kUnits.find(unit[0]);
+        if (power == std::string_view::npos) return false;
+        for (std::size_t i = 0; i <= power; ++i) {
+            if (value > kLargestSizeLimit) return false;
+            value *= 1024;
+        }
+    }
+    if (value == 0 || value > kLargestSizeLimit) return false;
+    limit = value;
+    return true;
+}
+
+// Text that is all the run has to say: a failure to write it is the run's failure.
+int WriteAll(std::ostream& out, std::ostream& err, const std::string& text) {
+    errno = 0;
+    out << text << std::flush;
+    if (out) return kExitDone;
+    err << "kavrel-format: standard output: write error: "
+        << (errno ? std::strerror(errno) : "output failed") << "\n";
+    return kExitTrouble;
 }
 
 } // namespace
@@ -63,7 +113,8 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
     app.add_option("--exclude", options.walk.excludes)->allow_extra_args(false);
     app.add_flag("--include-forms", options.walk.includeForms);
     app.add_option("-j,--jobs", options.jobs)->check(CLI::Range(1u, 1024u));
-    app.add_option("--max-size", options.sizeLimit)->transform(CLI::AsSizeValue(false));
+    std::string maxSize;
+    auto* maxSizeOption = app.add_option("--max-size", maxSize);
 
     try {
         app.parse(argc, argv);
@@ -71,13 +122,13 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
         err << "kavrel-format: " << e.what() << "\nTry 'kavrel-format --help'.\n";
         return kExitTrouble;
     }
-    if (help) {
-        out << HelpForTerminal();
-        return kExitDone;
-    }
-    if (version) {
-        out << "kavrel-format " KAVREL_VERSION "\n";
-        return kExitDone;
+    if (help) return WriteAll(out, err, HelpForTerminal());
+    if (version) return WriteAll(out, err, "kavrel-format " KAVREL_VERSION "\n");
+    if (maxSizeOption->count() > 0 && !ParseSizeLimit(maxSize, options.sizeLimit)) {
+        err << "kavrel-format: --max-size: \"" << maxSize << "\" is not a size from 1 byte to "
+            << "1T (a whole number, with K, M, G or T for 1024, 1024^2, ...)\nTry 'kavrel-format "
+               "--help'.\n";
+        return kExitTrouble;
     }
     options.tabWidthGiven = tabWidth->count() > 0;
     options.useTabsGiven = useTabs->count() > 0 || spaces->count() > 0;
@@ -88,7 +139,9 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
                                          : EolChoice::Keep;
     options.color = options.diff && ColourWanted(color, outIsTerminal);
     options.progress = errIsTerminal;
-    return RunBatch(paths, options, {in, out, err});
+    // Standard input itself is read through its descriptor, so that a failed read is not taken
+    // for its end.
+    return RunBatch(paths, options, {in, out, err, &in == &std::cin ? 0 : -1});
 }
 
 } // namespace kavrel::formatter

@@ -7,11 +7,38 @@
 #include <istream>
 #include <system_error>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace kavrel::formatter {
+
+namespace {
+
+// One read(2), again after a signal, and after waiting when the descriptor was left
+// non-blocking by whoever passed it on. Returns the bytes read, 0 at the end, -1 with errno.
+long long ReadSome(int fd, char* buffer, std::size_t size) {
+    while (true) {
+#ifdef _WIN32
+        const int n = _read(fd, buffer, static_cast<unsigned>(size));
+#else
+        const ssize_t n = read(fd, buffer, size);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd ready{fd, POLLIN, 0};
+            poll(&ready, 1, -1);
+            continue;
+        }
+#endif
+        if (n < 0 && errno == EINTR) continue;
+        return n;
+    }
+}
+
+} // namespace
 
 std::string TooLargeReason(std::uint64_t sizeLimit) {
     return "larger than " + std::to_string(sizeLimit) +
@@ -36,6 +63,30 @@ ReadResult ReadWholeStream(std::istream& in, std::uint64_t sizeLimit) {
         result.error = "read error";
         result.bytes.clear();
         return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+ReadResult ReadWholeDescriptor(int fd, std::uint64_t sizeLimit) {
+    ReadResult result;
+    char buffer[1 << 16];
+    while (true) {
+        const auto n = ReadSome(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            result.bytes.clear();
+            result.bytes.shrink_to_fit();
+            result.error = std::strerror(errno);
+            return result;
+        }
+        if (n == 0) break;
+        if (result.bytes.size() + static_cast<std::size_t>(n) > sizeLimit) {
+            result.bytes.clear();
+            result.bytes.shrink_to_fit();
+            result.error = TooLargeReason(sizeLimit);
+            return result;
+        }
+        result.bytes.append(buffer, static_cast<std::size_t>(n));
     }
     result.ok = true;
     return result;

@@ -24,6 +24,9 @@ struct ReadResult {
 // Reads at most sizeLimit bytes; a longer input is an error.
 ReadResult ReadWholeFile(const std::string& path, std::uint64_t sizeLimit = kDefaultSizeLimit);
 ReadResult ReadWholeStream(std::istream& in, std::uint64_t sizeLimit = kDefaultSizeLimit);
+// Reads a descriptor to its end. A failed read is an error (a stream would take it for the end
+// of the input, and a cut input would pass for a whole one).
+ReadResult ReadWholeDescriptor(int fd, std::uint64_t sizeLimit = kDefaultSizeLimit);
 std::string TooLargeReason(std::uint64_t sizeLimit);
 
 } // namespace kavrel::formatter
