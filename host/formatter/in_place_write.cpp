@@ -49,18 +49,10 @@ bool ModeLetsUsWrite(const struct stat& info) {
     return (info.st_mode & S_IWOTH) != 0;
 }
 
-std::string KindName(mode_t mode) {
-    if (S_ISFIFO(mode)) return "a named pipe";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISDIR(mode)) return "a folder";
-    return "not a regular file";
-}
-
 // Why the file as it is now must not be replaced, or "".
 std::string Refusal(const fs::path& target, const struct stat& info, const ReadResult& original) {
     if (!S_ISREG(info.st_mode))
-        return "is " + KindName(info.st_mode) + "; -i rewrites regular files only";
+        return "is " + KindOfMode(info.st_mode) + "; -i rewrites regular files only";
     if (info.st_nlink > 1)
         return "has " + std::to_string(info.st_nlink) +
                " hard links, which a rewrite would split; format it through standard input "
@@ -148,7 +140,7 @@ std::string NotRewritableKind(const std::string& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return {}; // the read reports it
     if (S_ISREG(info.st_mode)) return {};
-    return "is " + KindName(info.st_mode) + "; -i rewrites regular files only, not formatted";
+    return "is " + KindOfMode(info.st_mode) + "; -i rewrites regular files only, not formatted";
 }
 
 std::string ReplaceFileAtomically(const std::string& path, std::string_view bytes,
@@ -167,7 +159,8 @@ std::string ReplaceFileAtomically(const std::string& path, std::string_view byte
     if (std::string failure = temporary.WriteAndClose(bytes); !failure.empty()) return failure;
     // Last look before the rename: a file written meanwhile, by an editor or another run, is
     // newer than what was formatted and must not be lost.
-    const ReadResult now = ReadWholeFile(target.string(), original.bytes.size());
+    const ReadResult now =
+        ReadWholeFile(target.string(), original.bytes.size(), FileKinds::RegularOnly);
     if (!now.ok || !SameFileUnchanged(now.identity, original.identity) ||
         now.bytes != original.bytes)
         return kChangedMeanwhile;
