@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "formatter/command_line.h"
+#include "formatter/temporary_files.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
+    // An interrupted run removes the temporaries it was writing, its workers' too.
+    kavrel::formatter::temporaries::RemoveOnInterrupt();
     return kavrel::formatter::RunCommandLine(argc, argv, std::cin, std::cout, std::cerr,
                                              isatty(fileno(stderr)) != 0,
                                              ColourTerminal(fileno(stdout)));

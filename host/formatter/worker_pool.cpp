@@ -6,6 +6,8 @@
 #include <numeric>
 #include <string_view>
 
+#include "formatter/temporary_files.h"
+
 #ifndef _WIN32
 #include <cerrno>
 #include <csignal>
@@ -212,11 +214,20 @@ private:
         int fds[2];
         if (pipe(fds) != 0) return false;
         shared_.Running(slot).store(0);
+        // An interruption in between would find the new worker neither stopped nor its own.
+        sigset_t held, before;
+        sigemptyset(&held);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
+        sigprocmask(SIG_BLOCK, &held, &before);
         const pid_t pid = fork();
         if (pid == 0) {
+            temporaries::BecomeWorker(slot + 1);
+            sigprocmask(SIG_SETMASK, &before, nullptr);
             close(fds[0]);
             WorkLoop(slot, fds[1]);
         }
+        if (pid > 0) temporaries::WorkerStarted(slot + 1, pid);
+        sigprocmask(SIG_SETMASK, &before, nullptr);
         close(fds[1]);
         if (pid < 0) {
             close(fds[0]);
@@ -267,6 +278,8 @@ private:
         worker.fd = -1;
         --alive_;
         const std::string ending = HowItEnded(worker.pid);
+        // A temporary the worker was writing is the parent's to remove now.
+        temporaries::RemoveWorkers(slot + 1);
         const std::uint64_t running = shared_.Running(slot).load();
         if (running != 0 && !answered_[running - 1])
             Report(running - 1,
@@ -371,7 +384,9 @@ void RunJobs(const std::vector<std::uint64_t>& weights, unsigned workers,
     }
     const std::vector<std::size_t> order = TakingOrder(weights, workers);
     std::fflush(nullptr); // or the workers would each write what is still buffered here
+    temporaries::PrepareForWorkers(workers);
     WorkerProcesses(order, workers, shared, job, done, lostStatus).Run();
+    temporaries::ReleaseWorkers();
 }
 
 #endif
