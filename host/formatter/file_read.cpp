@@ -1,4 +1,5 @@
 #include "formatter/file_read.h"
+#include "formatter/utf8_path.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -168,7 +169,7 @@ std::string KindOfFile(const std::string&) {
 ReadResult ReadWholeFile(const std::string& path, std::uint64_t sizeLimit, FileKinds kinds) {
     ReadResult result;
     std::error_code error;
-    const auto status = std::filesystem::status(path, error);
+    const auto status = std::filesystem::status(Utf8Path(path), error);
     if (std::filesystem::is_directory(status)) {
         result.error = "Is a directory";
         return result;
@@ -178,7 +179,7 @@ ReadResult ReadWholeFile(const std::string& path, std::uint64_t sizeLimit, FileK
         return result;
     }
     errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenUtf8(path, "rb");
     if (!file) {
         result.error = errno ? std::strerror(errno) : "cannot be opened";
         return result;

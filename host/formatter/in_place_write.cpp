@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formatter/temporary_files.h"
+#include "formatter/utf8_path.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -307,13 +308,14 @@ std::function<void(RewriteMoment, const std::string&)>& Observer() {
     return observer;
 }
 
-void Observe(RewriteMoment moment, const fs::path& target) {
-    if (Observer()) Observer()(moment, target.string());
+std::string Utf8Of(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 bool StillAsRead(const fs::path& path, const ReadResult& original) {
     const ReadResult now =
-        ReadWholeFile(path.string(), original.bytes.size(), FileKinds::RegularOnly);
+        ReadWholeFile(Utf8Of(path), original.bytes.size(), FileKinds::RegularOnly);
     return now.ok && now.bytes == original.bytes;
 }
 
@@ -322,12 +324,17 @@ fs::path FreeTemporaryName(const fs::path& target, int& attempt) {
     std::error_code error;
     fs::path name;
     for (; attempt < 1000; ++attempt) {
-        name = target.parent_path() / ("." + target.filename().string() +
-                                       std::string(kTemporaryMark) + std::to_string(attempt));
+        name =
+            target.parent_path() / Utf8Path("." + Utf8Of(target.filename()) +
+                                            std::string(kTemporaryMark) + std::to_string(attempt));
         if (!fs::exists(name, error)) break;
     }
     ++attempt;
     return name;
+}
+
+void Observe(RewriteMoment moment, const fs::path& target) {
+    if (Observer()) Observer()(moment, Utf8Of(target));
 }
 
 } // namespace
@@ -338,7 +345,7 @@ void SetRewriteObserver(std::function<void(RewriteMoment, const std::string&)> o
 
 std::string NotRewritableKind(const std::string& path) {
     std::error_code error;
-    const fs::file_status status = fs::status(path, error);
+    const fs::file_status status = fs::status(Utf8Path(path), error);
     if (error || fs::is_regular_file(status)) return {};
     return "is not a regular file; -i rewrites regular files only, not formatted";
 }
@@ -348,7 +355,7 @@ std::string NotRewritableKind(const std::string& path) {
 std::string ReplaceFileAtomically(const std::string& path, std::string_view bytes,
                                   const ReadResult& original) {
     std::error_code error;
-    const fs::path target = fs::canonical(path, error);
+    const fs::path target = fs::canonical(Utf8Path(path), error);
     if (error) return error.message();
     int attempt = 0;
     const fs::path temporary = FreeTemporaryName(target, attempt);
@@ -356,7 +363,7 @@ std::string ReplaceFileAtomically(const std::string& path, std::string_view byte
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) return std::string("cannot create a temporary file") + kUnchanged;
-        temporaries::Hold(temporary.string().c_str());
+        temporaries::Hold(Utf8Of(temporary).c_str());
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.flush();
         if (!out) {
@@ -395,7 +402,7 @@ std::string ReplaceFileAtomically(const std::string& path, std::string_view byte
         temporaries::Release();
         return "changed while it was being formatted; the formatted text is in its place, and "
                "the changed file was kept as " +
-               backup.string();
+               Utf8Of(backup);
     }
     temporaries::Release();
     return kChangedMeanwhile;

@@ -115,7 +115,8 @@ bool isWorker = false;
 void RemoveIfHeld(Place& place) {
     if (place.state.load() != kHeld) return;
 #ifdef _WIN32
-    DeleteFileA(place.path);
+    static wchar_t wide[4096];
+    if (MultiByteToWideChar(CP_UTF8, 0, place.path, -1, wide, 4096) > 0) DeleteFileW(wide);
 #else
     unlink(place.path);
 #endif
