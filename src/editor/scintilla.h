@@ -124,6 +124,15 @@ constexpr UINT SCI_GETSTATUS = 2383;
 constexpr UINT SCI_CHOOSECARETX = 2399;
 constexpr UINT SCI_SETPASTECONVERTENDINGS = 2467;
 constexpr UINT SCI_GETCHARACTERPOINTER = 2520;
+constexpr UINT SCI_CLEARCMDKEY = 2071;
+constexpr UINT SCI_SETWORDCHARS = 2077;
+constexpr UINT SCI_SEARCHINTARGET = 2197;
+constexpr UINT SCI_SETSEARCHFLAGS = 2198;
+constexpr UINT SCI_WORDSTARTPOSITION = 2266;
+constexpr UINT SCI_WORDENDPOSITION = 2267;
+constexpr UINT SCI_TAB = 2327;
+constexpr UINT SCI_NEWLINE = 2329;
+constexpr UINT SCI_GETSELECTIONS = 2570;
 
 constexpr int SC_CP_UTF8 = 65001;
 constexpr int SC_DOCUMENTOPTION_STYLES_NONE = 0x1;
@@ -142,6 +151,11 @@ constexpr int SC_EOL_CR = 1;
 constexpr int SC_EOL_LF = 2;
 
 constexpr int INDIC_ROUNDBOX = 7;
+constexpr int INDIC_STRAIGHTBOX = 8;
+
+// Key codes of the control's key bindings.
+constexpr int SCK_TAB = 9;
+constexpr int SCK_RETURN = 13;
 
 // Notifications.
 constexpr UINT SCN_STYLENEEDED = 2000;
