@@ -61,6 +61,7 @@ zipped="$(unzip -Z1 "$package" | sort)"
 install="$(sed -n 's/.*for example \(C:\\[^ ]*\)\..*/\1/p' <<<"$text" | head -n1)"
 [[ -n "$install" ]] || fail "names no install folder"
 install_unix="$(unix_path "$install")"
+[[ "$install_unix" == "$WINEPREFIX"/* ]] || { fail "no folder of the prefix for $install"; exit 1; }
 rm -rf "$install_unix"
 mkdir -p "$install_unix"
 unzip -q "$package" -d "$install_unix"
@@ -81,6 +82,7 @@ becomes="$(tr '\n' ' ' <<<"$text" | sed -n 's/.*and then a comma: the line becom
 appdata="$(prompt 'echo %APPDATA%')"
 preferences="$appdata\\PureBasic"
 preferences_unix="$(unix_path "$preferences")"
+[[ "$preferences_unix" == "$WINEPREFIX"/* ]] || { fail "no folder of the prefix for $preferences"; exit 1; }
 rm -rf "$preferences_unix"
 status="$work/ide-status.txt"
 quit="$work/quit"
