@@ -30,6 +30,8 @@ component() {
     libstdc++.a | libsupc++.a | libstdc++.so*) echo "libstdc++" ;;
     libgcc.a | libgcc_eh.a | libgcc_s.so* | crtbegin*.o | crtend*.o | crtfastmath.o) echo libgcc ;;
     libeditorconfig.so*) echo "EditorConfig core library" ;;
+    libacl.so*) echo libacl ;;
+    libattr.so*) echo libattr ;;
     libwinpthread.a) echo winpthreads ;;
     *)
       if [[ "$path" == *mingw32* ]]; then

@@ -49,7 +49,7 @@ def dep5_notice(path, wanted):
             continue
         for field in ("Files", "Copyright", "License"):
             if field in p:
-                out.append(f"{field}: {p[field]}")
+                out.append(f"{field}: {p[field]}".rstrip(" ").replace(": \n", ":\n"))
         out.append("")
         first = p.get("License", "").split("\n")[0]
         names += [n.strip() for n in re.split(r"\band\b|\bor\b|,", first) if n.strip()]
@@ -116,6 +116,11 @@ def main():
                   "libeditorconfig0)",
                   dep5_notice(f"{DOC}/libeditorconfig0/copyright",
                               lambda f: not f.startswith("debian/"))), end="")
+    for library, package in (("libacl", "libacl1"), ("libattr", "libattr1")):
+        print(section(library, f"the Linux kavrel-format (the system's {package}, which keeps a "
+                      "file's ACLs and extended attributes when -i rewrites it)",
+                      dep5_notice(f"{DOC}/{package}/copyright",
+                                  lambda f, l=library: f"{l}/" in f)), end="")
 
 
 if __name__ == "__main__":

@@ -22,8 +22,8 @@ int Subsystem(const std::string& path) {
     for (int i = 3; i >= 0; --i) pe = (pe << 8) | static_cast<unsigned char>(bytes[0x3C + i]);
     std::size_t field = std::size_t{pe} + 4 + 20 + 68; // signature, file header, then offset 68
     if (field + 2 > bytes.size() || bytes.compare(pe, 4, std::string("PE\0\0", 4)) != 0) return 0;
-    return static_cast<unsigned char>(bytes[field]) |
-           static_cast<unsigned char>(bytes[field + 1]) << 8;
+    return static_cast<unsigned char>(bytes[field]) | static_cast<unsigned char>(bytes[field + 1])
+                                                          << 8;
 }
 
 std::string VersionString(const std::string& path, const wchar_t* key) {
@@ -64,7 +64,8 @@ WINDOWS_TEST(EachProgramHasItsSubsystemAndTheSameVersionInformation) {
         const std::string path = folder + "\\" + file.name;
         if (file.subsystem != 0 && Subsystem(path) != file.subsystem)
             ReportFailure(__FILE__, __LINE__,
-                          std::string(file.name) + ": subsystem " + std::to_string(Subsystem(path)));
+                          std::string(file.name) + ": subsystem " +
+                              std::to_string(Subsystem(path)));
         for (const auto& [key, expected] :
              {std::pair<const wchar_t*, std::string>{L"ProductName", "kavrel"},
               {L"ProductVersion", version},
