@@ -3,10 +3,10 @@
 # test programs (the hosts on the real Scintilla control), checks the DLL's export and import
 # tables, makes the package (kept at BUILD_DIR/kavrel-VERSION-win64.zip), then runs under Wine,
 # headless, in a prefix made for this run: the Windows test programs (among them the companion
-# tool's, across processes), every scenario file with the real DLL in both notification layouts,
-# the reference case table on the control, the behaviour scenarios with an inert DLL of the same
-# name, which must fail them, and kavrel-format.exe against the Linux build and the formatter's
-# cases. Any failure makes the run end with a non-zero exit.
+# tool's, across processes), every scenario file with the real DLL in both notification layouts
+# and once by messages alone, the reference case table on the control, the behaviour scenarios
+# with an inert DLL of the same name, which must fail them, and kavrel-format.exe against the
+# Linux build and the formatter's cases. Any failure makes the run end with a non-zero exit.
 # Usage: windows/test-under-wine.sh [BUILD_DIR]   (default: build-windows in the repository)
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -60,20 +60,32 @@ run_scenarios() {
 # Every scenario file in the real Scintilla control, once with the records the control sends
 # itself (pointer-sized positions, the current IDE) and once rewritten by the IDE stand-in into
 # the Scintilla 3.x layout, as an older IDE sends them; a file's own setting wins over either.
+# A third run has the control give no direct function, so the library sends messages instead of
+# calling it, and must come to the same.
 scenario_root=tests/scenarios
 mapfile -t scenarios < <(find "$scenario_root" -name '*.scn' | sort)
 if ((${#scenarios[@]} == 0)); then
   fail "no scenario files under $scenario_root"
 else
-  for layout in 64 32; do
+  for run in 64 32 messages; do
     rc=0
-    log="$build_dir/scenarios-real-$layout.log"
-    run_scenarios "$bin/kavrel-replay.exe" "$log" --notifications "$layout" "${scenarios[@]}" || rc=$?
+    log="$build_dir/scenarios-real-$run.log"
+    case $run in
+      messages)
+        options=(--messages-only)
+        what="messages only, no direct calls"
+        ;;
+      *)
+        options=(--notifications "$run")
+        what="$run-bit notification records"
+        ;;
+    esac
+    run_scenarios "$bin/kavrel-replay.exe" "$log" "${options[@]}" "${scenarios[@]}" || rc=$?
     if ((rc == 0)); then
-      echo "ok scenarios with kavrel.dll, $layout-bit notification records: $(tail -n1 "$log")"
+      echo "ok scenarios with kavrel.dll, $what: $(tail -n1 "$log")"
     else
       grep -v '^ok ' "$log" >&2 || true
-      fail "scenarios with kavrel.dll, $layout-bit notification records (exit $rc)"
+      fail "scenarios with kavrel.dll, $what (exit $rc)"
     fi
   done
 fi

@@ -67,8 +67,19 @@ struct EditorControl::Impl {
         SendMessageA(parent, WmCommand, wParam, reinterpret_cast<LPARAM>(window));
     }
 
+    // As the Windows control's: its message handling for the owning thread, without the window.
+    static LRESULT DirectFunction(LPARAM pointer, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* impl = reinterpret_cast<Impl*>(pointer);
+        ++impl->directCalls;
+        return impl->Receive(message, wParam, lParam);
+    }
+
     LRESULT Receive(UINT message, WPARAM wParam, LPARAM lParam) {
         switch (message) {
+            case sci::SCI_GETDIRECTFUNCTION:
+                return directOffered ? reinterpret_cast<LRESULT>(&DirectFunction) : 0;
+            case sci::SCI_GETDIRECTPOINTER:
+                return directOffered ? reinterpret_cast<LRESULT>(this) : 0;
             case sci::SCI_FINDTEXT: return FindText(wParam, lParam);
             case sci::SCI_GETTEXTRANGE: return TextRange(lParam);
             default: return control.Message(message, wParam, lParam);
@@ -117,6 +128,8 @@ struct EditorControl::Impl {
     UINT_PTR id;
     HWND window = nullptr;
     int width = 0;
+    bool directOffered = true;
+    std::uint64_t directCalls = 0;
     headless::HeadlessScintilla control;
 };
 
@@ -158,6 +171,14 @@ EditorControl::~EditorControl() {
 
 HWND EditorControl::Window() const {
     return impl_->window;
+}
+
+void EditorControl::OfferDirectFunction(bool offered) {
+    impl_->directOffered = offered;
+}
+
+std::uint64_t EditorControl::DirectCalls() const {
+    return impl_->directCalls;
 }
 
 LRESULT EditorControl::Send(UINT message, WPARAM wParam, LPARAM lParam) const {

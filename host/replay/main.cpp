@@ -1,5 +1,6 @@
-// kavrel-replay [--print] [--notifications 64|32] FILE...: plays scenario files through the
-// library's hook entry. --notifications sets the layout for files that do not set it.
+// kavrel-replay [--print] [--notifications 64|32] [--messages-only] FILE...: plays scenario files
+// through the library's hook entry. --notifications sets the layout for files that do not set it;
+// --messages-only has the control give no direct function, so the library reaches it by messages.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -48,7 +49,8 @@ Result RunFile(const std::string& path, bool print, const kavrel::host::SessionS
 int main(int argc, char** argv) {
     // Unbuffered, so that a crash keeps every line printed before it.
     std::cout << std::unitbuf;
-    const char* const usage = "usage: kavrel-replay [--print] [--notifications 64|32] FILE...\n";
+    const char* const usage =
+        "usage: kavrel-replay [--print] [--notifications 64|32] [--messages-only] FILE...\n";
     bool print = false;
     kavrel::host::SessionSettings defaults;
     std::vector<std::string> files;
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
         const std::string argument = argv[i];
         if (argument == "--print") {
             print = true;
+        } else if (argument == "--messages-only") {
+            defaults.directFunction = false;
         } else if (argument == "--notifications") {
             const std::string layout = i + 1 < argc ? argv[++i] : "";
             if (layout == "64") {

@@ -25,7 +25,19 @@ struct LineContext {
     std::int64_t LineAfter = 0;
 };
 
+// How the library reaches the bound editor: the control's direct function where it gave one that
+// passed the checks, SendMessageA where it gave none. Asked once per bound window.
+struct DirectAccess {
+    // The window last asked; null when none was asked or it was destroyed since. Written by
+    // BindDirectAccess and ForgetDirectAccess (the hook); read by SendEditor.
+    HWND Window = nullptr;
+    // Null: messages. Written with Window; read by SendEditor.
+    sci::DirectFunction Function = nullptr;
+    LPARAM Pointer = 0; // SCI_GETDIRECTPOINTER's answer, the function's first argument
+};
+
 struct EditorLayerState {
+    DirectAccess Direct;
     LineContext Line;
     sci::TextToFind Search{}; // persists between calls; chrgText is FoundRange
     std::string SearchText;   // what Search.lpstrText points at, as sent to the editor
@@ -45,6 +57,14 @@ struct FoundRangeValue {
 FoundRangeValue FoundRange();
 void SetFoundRange(std::int64_t start, std::int64_t end);
 
+// The binding names a window: asks it for its direct function and pointer unless that window was
+// asked already. The function is taken only when it lies in a loaded module's code and answers
+// SCI_GETDIRECTPOINTER with the pointer; a window that is no Scintilla control (or a host that
+// offers none) gets messages.
+void BindDirectAccess(HWND window);
+// The window is being destroyed: its control goes with it, and so does its direct function.
+void ForgetDirectAccess(HWND window);
+// A message to the bound editor: by its direct function when it gave one, else SendMessageA.
 LRESULT SendEditor(UINT message, WPARAM wParam, LPARAM lParam);
 // An editor answer as a number, held to the 32-bit range of the editor's records: a marked window
 // that answers outside it is no editor, and its answers must not overflow range arithmetic.

@@ -49,6 +49,8 @@ constexpr UINT SCI_INDICSETUNDER = 2510;
 constexpr UINT SCI_INDICSETALPHA = 2523;
 constexpr UINT SCI_INDICSETOUTLINEALPHA = 2558;
 constexpr UINT SCI_GETTAG = 2616;
+constexpr UINT SCI_GETDIRECTFUNCTION = 2184;
+constexpr UINT SCI_GETDIRECTPOINTER = 2185;
 
 // Further messages the host programs and tests use.
 constexpr UINT SCI_ADDTEXT = 2001;
@@ -111,6 +113,10 @@ constexpr UINT SCI_CLEAR = 2180;
 constexpr UINT SCI_SETINDICATORVALUE = 2502;
 constexpr UINT SCI_GETINDICATORVALUE = 2503;
 constexpr UINT SCI_SETTARGETRANGE = 2686;
+
+// The control's direct function, as SCI_GETDIRECTFUNCTION answers it: its message handling without
+// the window manager, for the control's own thread, called with SCI_GETDIRECTPOINTER's answer.
+using DirectFunction = LRESULT (*)(LPARAM pointer, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Search flags.
 constexpr int SCFIND_WHOLEWORD = 0x2;
