@@ -78,6 +78,18 @@ HelpText MakeHelp() {
         {"kavrel-format --stdin-filepath src/main.pb < src/main.pb > main-formatted.pb",
          "format standard input with the settings of src/main.pb"},
     };
+    help.environment = {
+        {"NO_COLOR", "when set and not empty, --color auto never colours (no-color.org)"},
+        {"TERM", "--color auto colours only when it is set and not \"dumb\""},
+    };
+    if (EditorConfigBuiltIn()) {
+        help.files = {
+            {".editorconfig",
+             "read from each file's folder upwards to the one that says root = true; "
+             "--no-editorconfig ignores them"},
+        };
+    }
+    help.seeAlso = {"editorconfig-format(5)", "git-apply(1)", "patch(1)"};
     return help;
 }
 
@@ -145,6 +157,13 @@ std::string HelpForTerminal() {
     out += "\nExit codes:\n";
     for (const auto& exit : help.exitCodes)
         out += Wrapped(exit.text, "  " + std::to_string(exit.code) + "  ", kWidth);
+    out += "\nEnvironment:\n";
+    std::size_t nameColumn = 0;
+    for (const auto& entry : help.environment) nameColumn = std::max(nameColumn, entry.name.size());
+    for (const auto& entry : help.environment)
+        out += Wrapped(entry.text,
+                       "  " + entry.name + std::string(nameColumn - entry.name.size() + 2, ' '),
+                       kWidth);
     out += "\nExamples:\n";
     for (const auto& example : help.examples)
         out += "  " + example.command + "\n" + Wrapped(example.text, "      ", kWidth);
@@ -173,6 +192,20 @@ std::string ManPage(const std::string& version) {
     out += ".SH EXAMPLES\n";
     for (const auto& example : help.examples)
         out += ".TP\n.B " + Roff(example.command) + "\n" + Roff(example.text) + "\n";
+    out += ".SH ENVIRONMENT\n";
+    for (const auto& entry : help.environment)
+        out += ".TP\n.B " + Roff(entry.name) + "\n" + Roff(entry.text) + "\n";
+    out += ".SH FILES\n";
+    if (help.files.empty()) out += "None: this build reads no .editorconfig files.\n";
+    for (const auto& entry : help.files)
+        out += ".TP\n.I " + Roff(entry.name) + "\n" + Roff(entry.text) + "\n";
+    out += ".SH SEE ALSO\n";
+    for (std::size_t i = 0; i < help.seeAlso.size(); ++i) {
+        const std::string& page = help.seeAlso[i];
+        const std::size_t open = page.find('(');
+        out += ".BR " + Roff(page.substr(0, open)) + " " + page.substr(open) +
+               (i + 1 < help.seeAlso.size() ? " ,\n" : "\n");
+    }
     return out;
 }
 

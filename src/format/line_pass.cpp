@@ -153,7 +153,7 @@ void TrimTrailingBlanks() {
     std::int64_t runStart = end;
     DocumentBytes bytes = DocumentBytesOf(line.LineStart, end);
     while (runStart > line.LineStart &&
-           IsPatternSpace(static_cast<char>(ByteAt(bytes, runStart - 1))))
+           IsSpaceOrTab(static_cast<char>(ByteAt(bytes, runStart - 1))))
         --runStart;
     // None, or a line of nothing but blanks, which keeps them.
     if (runStart == end || runStart <= line.LineStart) return;
