@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <set>
 
+#include "command_line.h"
 #include "ide.h"
 #include "messages.h"
 #include "pe_image.h"
 #include "settings.h"
+#include "unicode.h"
 
 namespace kavrel::tool {
 
@@ -43,7 +45,6 @@ DWORD RescanMilliseconds() {
     return interval;
 }
 constexpr std::size_t SettingsFileLimit = 64 * 1024;
-constexpr std::size_t DllFileLimit = 64 * 1024 * 1024;
 
 UINT StopMessage() {
     static UINT message = RegisterWindowMessageA("KavrelTool.Stop");
@@ -76,7 +77,22 @@ void WriteField(unsigned char* record, int offset, std::int64_t value) {
 }
 
 std::string ErrorText(DWORD error) {
-    return "error " + std::to_string(error);
+    return SystemErrorText(error);
+}
+
+std::string Quote(const std::string& path) {
+    return "\"" + path + "\"";
+}
+
+// The program file of a process, or empty when the system does not say.
+std::string ProgramOf(DWORD processId) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (process == nullptr) return std::string();
+    std::wstring path(32768, L'\0');
+    DWORD length = static_cast<DWORD>(path.size());
+    bool ok = QueryFullProcessImageNameW(process, 0, path.data(), &length) != 0;
+    CloseHandle(process);
+    return ok ? Utf8(std::wstring_view(path.data(), length)) : std::string();
 }
 
 class Instance {
@@ -122,7 +138,8 @@ private:
     bool running_ = true;
 
     Settings settings_;
-    std::string settingsText_; // the file as last read; a different text is read again
+    std::string settingsText_;  // the file as last read; a different text is read again
+    std::string settingsState_; // what --status says of the file: read, unusable lines, unwritable
     std::int64_t stamp_ = 0;
     std::set<HWND> editors_;
     std::set<HWND> parents_;
@@ -146,14 +163,28 @@ bool Instance::Start() {
     }
     SetPropA(window_, InstanceIdeProperty, AsHandle(ide_.processId));
 
-    // The settings: written with the defaults on first start, then read.
+    // The settings: written with the defaults on first start, then read. A file or log that
+    // cannot be written is said once, here; the tool serves with the defaults all the same.
+    std::string cannotWrite;
     if (!FileExists(settingsPath_)) {
-        if (WriteWholeFile(settingsPath_, SettingsFileText(Settings{})))
+        if (WriteWholeFile(settingsPath_, SettingsFileText(Settings{}))) {
             Log("wrote the default settings to " + settingsPath_);
-        else
-            Log("could not write the default settings to " + settingsPath_ + " (" +
-                ErrorText(GetLastError()) + "); the defaults are used");
+        } else {
+            std::string why = ErrorText(GetLastError());
+            settingsState_ = "cannot be written: " + why + "; the defaults are used";
+            cannotWrite = "the settings file " + Quote(settingsPath_) + " (" + why + ")";
+        }
     }
+    Log("kavrel-tool " + std::string(ToolVersion()) + " starts for the IDE process " +
+        std::to_string(ide_.processId));
+    if (std::string why = LogProblem(); !why.empty())
+        cannotWrite += (cannotWrite.empty() ? "" : " nor ") +
+                       ("its log " + Quote(LogPath()) + " (" + why + ")");
+    if (!cannotWrite.empty())
+        TellInBackground("kavrel-tool cannot write " + cannotWrite +
+                         ". It serves the IDE with the default settings. Check that the folder "
+                         "exists and that you may write to it; kavrel-tool --status shows the "
+                         "state.");
     mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, RecordSize,
                                   MappingName);
     if (mapping_ != nullptr && GetLastError() == ERROR_ALREADY_EXISTS)
@@ -168,14 +199,14 @@ bool Instance::Start() {
     CheckSettings();
     if (stamp_ == 0) Publish(0); // no readable file: the defaults
     std::string folder = settingsPath_.substr(0, settingsPath_.find_last_of("\\/"));
-    settingsChanges_ = FindFirstChangeNotificationA(
-        folder.c_str(), FALSE,
+    settingsChanges_ = FindFirstChangeNotificationW(
+        Wide(folder).c_str(), FALSE,
         FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE);
     if (settingsChanges_ == INVALID_HANDLE_VALUE) settingsChanges_ = nullptr;
 
     // Mark and announce first, then hook: the library's first call then finds everything set.
     Rescan();
-    dll_ = LoadLibraryA(dllPath_.c_str());
+    dll_ = LoadLibraryW(Wide(dllPath_).c_str());
     auto procedure =
         dll_ != nullptr
             ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(dll_, "WndProc")))
@@ -338,12 +369,26 @@ void Instance::CheckSettings() {
     // A file that is gone or cannot be read now (an editor may hold it while it saves) changes
     // nothing: the settings in force stay, and the next check reads it again.
     std::string text;
-    if (!ReadWholeFile(settingsPath_, text, SettingsFileLimit)) return;
+    if (!ReadWholeFile(settingsPath_, text, SettingsFileLimit)) {
+        DWORD error = GetLastError();
+        bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        if (missing && settingsState_.starts_with("cannot be written")) return; // said so
+        settingsState_ =
+            missing ? "missing; the defaults are used (kavrel-tool --settings "
+                      "writes it)"
+                    : "cannot be read: " + ErrorText(error) + "; the settings in force stay";
+        return;
+    }
     if (text == settingsText_ && stamp_ != 0) return;
     settingsText_ = text;
     ParsedSettings parsed = text.size() > SettingsFileLimit
                                 ? ParsedSettings{Settings{}, {{1, "the file is too large"}}}
                                 : ParseSettings(text);
+    settingsState_ = parsed.problems.empty()
+                         ? "read"
+                         : "read, with " + std::to_string(parsed.problems.size()) + " line" +
+                               (parsed.problems.size() == 1 ? "" : "s") +
+                               " it cannot use (their settings keep the defaults)";
     if (!parsed.problems.empty())
         TellInBackground(DescribeProblems(settingsPath_, parsed.problems));
     if (parsed.settings == settings_ && stamp_ != 0) return;
@@ -373,18 +418,24 @@ void Instance::Publish(std::int64_t atLeast) {
 }
 
 std::string Instance::Status() const {
-    std::string status = "kavrel-tool process " + std::to_string(GetCurrentProcessId()) +
-                         " serves the IDE process " + std::to_string(ide_.processId) +
-                         " (main window " + HandleText(ide_.mainWindow) + ", thread " +
-                         std::to_string(ide_.threadId) + ")\r\n";
-    status += "editors: " + std::to_string(editors_.size()) + " under " +
+    std::string program = ProgramOf(ide_.processId);
+    std::string status = "kavrel-tool " + std::string(ToolVersion()) + " (process " +
+                         std::to_string(GetCurrentProcessId()) + ") serves the IDE process " +
+                         std::to_string(ide_.processId) + (program.empty() ? "" : ", " + program) +
+                         "\r\n";
+    status += "  editors: " + std::to_string(editors_.size()) + " under " +
               std::to_string(parents_.size()) + " parent windows\r\n";
-    status += "settings: " + settingsPath_ +
-              ": SeparatorWidth = " + std::to_string(settings_.separatorWidth) +
-              ", HighlightColour = " + FormatColour(settings_.highlightColour) + "\r\n";
-    status += "stamp: " + std::to_string(stamp_) + "\r\n";
-    status += "hook: " + std::string(hook_ != nullptr ? "installed" : "none") + "\r\n";
-    status += "kavrel.dll: " + dllPath_ +
+    status += "  settings: " + settingsPath_ + ": " + settingsState_ + "\r\n";
+    status += "    SeparatorWidth = " + std::to_string(settings_.separatorWidth) +
+              ", HighlightColour = " + FormatColour(settings_.highlightColour) + " (stamp " +
+              std::to_string(stamp_) + ")\r\n";
+    std::string logProblem = LogProblem();
+    status += "  log: " + LogPath() +
+              (logProblem.empty() ? "" : ": cannot be written: " + logProblem) + "\r\n";
+    status += "  hook: " + std::string(hook_ != nullptr ? "installed" : "none") +
+              " (IDE main window " + HandleText(ide_.mainWindow) + ", thread " +
+              std::to_string(ide_.threadId) + ")\r\n";
+    status += "  kavrel.dll: " + dllPath_ +
               ", loaded in the IDE: " + (ModuleLoadedIn(ide_.processId, dllPath_) ? "yes" : "no") +
               "\r\n";
     return status;
@@ -398,20 +449,16 @@ void Instance::ReplyStatus(HWND requester) const {
                         reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 2000, &result);
 }
 
-std::string Quote(const std::string& path) {
-    return "\"" + path + "\"";
-}
-
 // Why the tool will not serve the IDE, or empty.
 std::string CheckDll(const std::string& dllPath) {
     if (!FileExists(dllPath))
         return "kavrel.dll is missing: it must be in the same folder as kavrel-tool.exe (" +
                Quote(dllPath) + "). Unzip the whole kavrel package into one folder.";
-    std::string bytes;
-    if (!ReadWholeFile(dllPath, bytes, DllFileLimit) || bytes.size() > DllFileLimit)
+    std::optional<DllFacts> facts = ReadDllFactsOfFile(dllPath);
+    if (!facts)
         return "kavrel-tool cannot read " + Quote(dllPath) + " (" + ErrorText(GetLastError()) +
                ").";
-    std::string why = WhyNotKavrel(ReadDllFacts(bytes));
+    std::string why = WhyNotKavrel(*facts);
     if (!why.empty())
         return Quote(dllPath) + " is not kavrel's DLL: " + why +
                ". Put the kavrel.dll of the same package beside kavrel-tool.exe.";
@@ -435,7 +482,7 @@ int Serve() {
     // One instance per IDE process: a second start (the tool registered twice, or started by
     // hand with the IDE's variables) would hook the library in twice.
     std::string mutexName = "Local\\kavrel-tool-ide-" + std::to_string(ide->processId);
-    HANDLE mutex = CreateMutexA(nullptr, TRUE, mutexName.c_str());
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, Wide(mutexName).c_str());
     if (mutex == nullptr || GetLastError() == ERROR_ALREADY_EXISTS) {
         Log("kavrel-tool already serves the IDE process " + std::to_string(ide->processId) +
             "; this second start ends");
@@ -479,13 +526,15 @@ int Serve() {
     return code;
 }
 
-std::vector<HWND> RunningInstances(DWORD ideProcessId) {
-    std::vector<HWND> found;
+std::vector<RunningInstance> RunningInstances(DWORD ideProcessId) {
+    std::vector<RunningInstance> found;
     for (HWND window = FindWindowExA(HWND_MESSAGE, nullptr, InstanceWindowClass, nullptr);
          window != nullptr;
          window = FindWindowExA(HWND_MESSAGE, window, InstanceWindowClass, nullptr)) {
         DWORD ide = static_cast<DWORD>(AsNumber(GetPropA(window, InstanceIdeProperty)));
-        if (ideProcessId == 0 || ide == ideProcessId) found.push_back(window);
+        DWORD tool = 0;
+        GetWindowThreadProcessId(window, &tool);
+        if (ideProcessId == 0 || ide == ideProcessId) found.push_back({window, tool, ide});
     }
     return found;
 }

@@ -15,6 +15,7 @@
 #include "formatter/in_place_write.h"
 #include "formatter/temporary_files.h"
 #include "formatter/unified_diff.h"
+#include "formatter/utf8_path.h"
 #include "formatter/worker_pool.h"
 
 namespace kavrel::formatter {
@@ -272,7 +273,7 @@ std::vector<std::uint64_t> InputSizes(const std::vector<std::string>& files,
             continue;
         }
         std::error_code error;
-        const auto size = std::filesystem::file_size(file, error);
+        const auto size = std::filesystem::file_size(Utf8Path(file), error);
         sizes.push_back(error ? 0 : size);
     }
     return sizes;

@@ -19,6 +19,10 @@ struct FormatState {
     std::int64_t CaretLine = 0;
     std::int64_t RangeFirst = 0;
     std::int64_t RangeLast = 0;
+    // The range was taken from the last insertion (a paste): its first line, the indentation
+    // reference, keeps its width but gets the editor's indentation characters. Written by
+    // SelectRange when it sets the range; read by ApplyIndentation.
+    bool RangeFromInsertion = false;
 
     // Line pass.
     Text LineText;

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "editor/editor_layer.h"
 #include "format/format_state.h"
 
@@ -11,16 +13,50 @@ std::int64_t IndentationOf(std::int64_t line) {
     return line < 0 ? 0 : AskEditor(sci::SCI_GETLINEINDENTATION, line);
 }
 
+// The indentation the editor writes for a width of `columns` under its setting: spaces, or tabs
+// then the spaces of a remainder.
+Text IndentationFor(std::int64_t columns) {
+    columns = std::max<std::int64_t>(columns, 0);
+    if (AskEditor(sci::SCI_GETUSETABS) == 0) return Text(static_cast<std::size_t>(columns), ' ');
+    const std::int64_t tabWidth = std::max<std::int64_t>(AskEditor(sci::SCI_GETTABWIDTH), 1);
+    return Text(static_cast<std::size_t>(columns / tabWidth), '\t') +
+           Text(static_cast<std::size_t>(columns % tabWidth), ' ');
+}
+
+// The editor leaves an indentation of the right width alone, whatever it is made of; a tab under
+// "spaces" (or spaces under "tabs") is rewritten here into what the editor would have written.
+// `indentEnd`: where the line's indentation ends now. Returns where it ends afterwards.
+std::int64_t WriteIndentationCharacters(std::int64_t indentEnd) {
+    const LineContext& ctx = editorLayer.Line;
+    const std::int64_t columns = AskEditor(sci::SCI_GETLINEINDENTATION, ctx.CurrentLine);
+    const Text wanted = IndentationFor(columns);
+    const std::int64_t length = indentEnd - ctx.LineStart;
+    if (length == TextLength(wanted)) {
+        if (length == 0) return indentEnd;
+        DocumentBytes bytes = DocumentBytesOf(ctx.LineStart, indentEnd);
+        TakeDocumentView(bytes);
+        bool same = true;
+        for (std::int64_t i = 0; i < length && same; ++i)
+            same = ByteAt(bytes, ctx.LineStart + i) == static_cast<unsigned char>(wanted[i]);
+        if (same) return indentEnd;
+    }
+    ReplaceRange(wanted, ctx.LineStart, indentEnd);
+    return ctx.LineStart + TextLength(wanted);
+}
+
 void SetIndentation(std::int64_t columns) {
     const LineContext& ctx = editorLayer.Line;
     AskEditor(sci::SCI_SETLINEINDENTATION, ctx.CurrentLine, columns);
-    format.EditDelta = AskEditor(sci::SCI_GETLINEINDENTPOSITION, ctx.CurrentLine) - ctx.IndentPos;
+    const std::int64_t indentEnd =
+        WriteIndentationCharacters(AskEditor(sci::SCI_GETLINEINDENTPOSITION, ctx.CurrentLine));
+    format.EditDelta = indentEnd - ctx.IndentPos;
 }
 
 } // namespace
 
-// Reads: Line, RangeFirst, AlignActive, AlignColumn. Reads and writes: CarriedAfter, PrevLine,
-// AlignFromThisLine, PendingAlign; EditDelta through the indentation it sets.
+// Reads: Line, RangeFirst, RangeFromInsertion, AlignActive, AlignColumn. Reads and writes:
+// CarriedAfter, PrevLine, AlignFromThisLine, PendingAlign; EditDelta through the indentation it
+// sets.
 void ApplyIndentation() {
     const LineContext& ctx = editorLayer.Line;
     if (format.AlignActive) {
@@ -29,11 +65,14 @@ void ApplyIndentation() {
         SetIndentation(format.AlignColumn);
         format.CarriedAfter += ctx.LineBefore + ctx.LineAfter;
     } else {
-        // The first line of a range keeps its indentation: it is the reference for the rest.
+        // The first line of a range keeps its indentation: it is the reference for the rest. A
+        // pasted one still gets the editor's characters for its width, as the lines below it do.
         if (ctx.CurrentLine > format.RangeFirst) {
             std::int64_t step = AskEditor(sci::SCI_GETTABWIDTH, 0);
             SetIndentation(IndentationOf(format.PrevLine) +
                            (ctx.LineBefore + format.CarriedAfter) * step);
+        } else if (format.RangeFromInsertion && ctx.CurrentLine >= 0) {
+            format.EditDelta = WriteIndentationCharacters(ctx.IndentPos) - ctx.IndentPos;
         }
         format.CarriedAfter = ctx.LineAfter;
         format.PrevLine = ctx.CurrentLine;

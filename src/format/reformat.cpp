@@ -88,12 +88,13 @@ void OnCharAdded(std::int64_t ch) {
 }
 
 // Reads: InsertPos (FromInsertion). Writes: CaretPos and CaretLine (CaptureCaret), RangeFirst,
-// RangeLast.
+// RangeLast, RangeFromInsertion.
 void SelectRange(unsigned flags) {
     if (flags & CaptureCaret) {
         format.CaretPos = AskEditor(sci::SCI_GETCURRENTPOS);
         format.CaretLine = LineOf(format.CaretPos);
     }
+    if (flags & (FromInsertion | FromViewTop)) format.RangeFromInsertion = flags & FromInsertion;
     if (flags & FromInsertion) {
         format.RangeFirst = LineOf(hook.InsertPos);
         format.RangeLast = format.CaretLine - 1;
