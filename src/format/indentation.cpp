@@ -9,7 +9,7 @@ namespace {
 
 // Line −1 stands before the document when a reformat range starts above line 0: an empty line at
 // column 0. The editor is never asked about it.
-std::int64_t IndentationOf(std::int64_t line) {
+Column IndentationOf(Line line) {
     return line < 0 ? 0 : AskEditor(sci::SCI_GETLINEINDENTATION, line);
 }
 
@@ -44,7 +44,7 @@ std::int64_t WriteIndentationCharacters(std::int64_t indentEnd) {
     return ctx.LineStart + TextLength(wanted);
 }
 
-void SetIndentation(std::int64_t columns) {
+void SetIndentation(Column columns) {
     const LineContext& ctx = editorLayer.Line;
     AskEditor(sci::SCI_SETLINEINDENTATION, ctx.CurrentLine, columns);
     const std::int64_t indentEnd =
@@ -54,9 +54,6 @@ void SetIndentation(std::int64_t columns) {
 
 } // namespace
 
-// Reads: Line, RangeFirst, RangeFromInsertion, AlignActive, AlignColumn. Reads and writes:
-// CarriedAfter, PrevLine, AlignFromThisLine, PendingAlign; EditDelta through the indentation it
-// sets.
 void ApplyIndentation() {
     const LineContext& ctx = editorLayer.Line;
     if (format.AlignActive) {
@@ -82,8 +79,8 @@ void ApplyIndentation() {
         // The alignment point was found as a byte offset from the line's indentation; only now,
         // with the line's own indentation in place, does its screen column stand still. Tabs and
         // multi-byte characters before the point make that column differ from the offset.
-        std::int64_t point =
-            AskEditor(sci::SCI_GETLINEINDENTPOSITION, ctx.CurrentLine) + format.PendingAlign;
+        const Position point =
+            AskEditor(sci::SCI_GETLINEINDENTPOSITION, ctx.CurrentLine) + format.AlignPointOffset;
         format.PendingAlign = AskEditor(sci::SCI_GETCOLUMN, point);
     }
 }
