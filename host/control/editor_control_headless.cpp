@@ -46,6 +46,8 @@ static_assert(offsetof(Scintilla::NotificationData, nmhdr.hwndFrom) == offsetof(
 
 LRESULT CALLBACK ControlWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+std::uint64_t directCallsInProcess = 0;
+
 } // namespace
 
 struct EditorControl::Impl {
@@ -71,6 +73,7 @@ struct EditorControl::Impl {
     static LRESULT DirectFunction(LPARAM pointer, UINT message, WPARAM wParam, LPARAM lParam) {
         auto* impl = reinterpret_cast<Impl*>(pointer);
         ++impl->directCalls;
+        ++directCallsInProcess;
         return impl->Receive(message, wParam, lParam);
     }
 
@@ -179,6 +182,10 @@ void EditorControl::OfferDirectFunction(bool offered) {
 
 std::uint64_t EditorControl::DirectCalls() const {
     return impl_->directCalls;
+}
+
+std::uint64_t EditorControl::DirectCallsInProcess() {
+    return directCallsInProcess;
 }
 
 LRESULT EditorControl::Send(UINT message, WPARAM wParam, LPARAM lParam) const {

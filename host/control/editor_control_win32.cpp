@@ -230,6 +230,10 @@ std::uint64_t EditorControl::DirectCalls() const {
     return 0;
 }
 
+std::uint64_t EditorControl::DirectCallsInProcess() {
+    return 0;
+}
+
 LRESULT EditorControl::Send(UINT message, WPARAM wParam, LPARAM lParam) const {
     return SendMessageA(impl_->window, message, wParam, lParam);
 }

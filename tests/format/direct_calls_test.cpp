@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hook/tool_contract.h"
 #include "session/session.h"
 
 namespace kavrel {
@@ -44,8 +45,8 @@ Outcome Played(bool direct, Action action) {
     UnhookWindowsHookEx(counter);
     watched = nullptr;
     host::EditorControl& control = session.Control();
-    return {control.Text(), control.Caret(), control.IndicatorRuns(8), seen,
-            control.DirectCalls() - directBefore};
+    return {control.Text(), control.Caret(), control.IndicatorRuns(contract::OccurrenceIndicator),
+            seen, control.DirectCalls() - directBefore};
 }
 
 TEST(DirectCallsTest, TheSameCallsEitherWayAndTheSameResult) {
