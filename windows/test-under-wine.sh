@@ -58,33 +58,35 @@ run_scenarios() {
 }
 
 # Every scenario file in the real Scintilla control, once with the records the control sends
-# itself (pointer-sized positions, the current IDE) and once rewritten by the IDE stand-in into
-# the Scintilla 3.x layout, as an older IDE sends them; a file's own setting wins over either.
-# A third run has the control give no direct function, so the library sends messages instead of
+# itself (pointer-sized positions, the current IDE), once rewritten by the IDE stand-in into the
+# Scintilla 3.x layout, as an older IDE sends them (a file's own setting wins over either), and
+# once in the IDE with its default preferences (Sensitive indentation, case correction, its own
+# highlight), where a file written for other preferences without checks for them is skipped.
+# A fourth run has the control give no direct function, so the library sends messages instead of
 # calling it, and must come to the same.
 scenario_root=tests/scenarios
 mapfile -t scenarios < <(find "$scenario_root" -name '*.scn' | sort)
 if ((${#scenarios[@]} == 0)); then
   fail "no scenario files under $scenario_root"
 else
-  for run in 64 32 messages; do
+  for play in 64 32 ide messages; do
     rc=0
-    log="$build_dir/scenarios-real-$run.log"
-    case $run in
-      messages)
-        options=(--messages-only)
-        what="messages only, no direct calls"
-        ;;
-      *)
-        options=(--notifications "$run")
-        what="$run-bit notification records"
-        ;;
-    esac
-    run_scenarios "$bin/kavrel-replay.exe" "$log" "${options[@]}" "${scenarios[@]}" || rc=$?
+    log="$build_dir/scenarios-real-$play.log"
+    if [[ $play == ide ]]; then
+      what="the IDE's default preferences"
+      run_scenarios "$bin/kavrel-replay.exe" "$log" --ide-defaults "${scenarios[@]}" || rc=$?
+    elif [[ $play == messages ]]; then
+      what="messages only, no direct calls"
+      run_scenarios "$bin/kavrel-replay.exe" "$log" --messages-only "${scenarios[@]}" || rc=$?
+    else
+      what="$play-bit notification records"
+      run_scenarios "$bin/kavrel-replay.exe" "$log" --notifications "$play" "${scenarios[@]}" ||
+        rc=$?
+    fi
     if ((rc == 0)); then
       echo "ok scenarios with kavrel.dll, $what: $(tail -n1 "$log")"
     else
-      grep -v '^ok ' "$log" >&2 || true
+      grep -v -e '^ok ' -e '^skip ' "$log" >&2 || true
       fail "scenarios with kavrel.dll, $what (exit $rc)"
     fi
   done
@@ -104,7 +106,7 @@ fi
 inert_dir="$bin/inert"
 cp "$bin/kavrel-replay.exe" "$inert_dir/"
 proven=0
-for folder in format indent continuation comment-box highlight; do
+for folder in format indent continuation comment-box highlight ide; do
   mapfile -t files < <(find "$scenario_root/$folder" -name '*.scn' 2>/dev/null | sort)
   if ((${#files[@]} == 0)); then
     echo "skip $folder: no scenario files yet"
