@@ -36,7 +36,7 @@ std::string DisplayName(const std::string& path, const RunOptions& options) {
 // The command line's settings, with what the .editorconfig files say for this file filling in
 // the ones it left open. Standard input has no place to look from without --stdin-filepath.
 bool SettingsFor(const std::string& path, const RunOptions& options, FormatOptions& format,
-                 std::string& error) {
+                 std::string& error, std::vector<std::string>& warnings) {
     format = options.format;
     const std::string lookup = path == kStandardInput ? options.stdinPath : path;
     if (!options.editorconfig || lookup.empty()) return true;
@@ -48,6 +48,12 @@ bool SettingsFor(const std::string& path, const RunOptions& options, FormatOptio
     if (!options.tabWidthGiven && config.tabWidth) format.tabWidth = *config.tabWidth;
     if (!options.useTabsGiven && config.useTabs) format.useTabs = *config.useTabs;
     if (!options.eolGiven && config.eol) format.eol = *config.eol;
+    if (config.trimTrailingWhitespace)
+        format.trimTrailingWhitespace = *config.trimTrailingWhitespace;
+    if (config.insertFinalNewline)
+        format.finalNewline =
+            *config.insertFinalNewline ? FinalNewline::Insert : FinalNewline::Remove;
+    warnings = config.warnings;
     return true;
 }
 
@@ -82,7 +88,8 @@ JobResult ProcessFile(const std::string& path, const ReadResult& standardInput,
     const std::string& bytes = input.bytes;
 
     FormatOptions settings;
-    if (!SettingsFor(path, options, settings, result.error)) {
+    std::vector<std::string> warnings;
+    if (!SettingsFor(path, options, settings, result.error, warnings)) {
         if (PrintsFormattedText(options)) result.output = bytes;
         return result;
     }
@@ -93,6 +100,7 @@ JobResult ProcessFile(const std::string& path, const ReadResult& standardInput,
         if (PrintsFormattedText(options)) result.output = bytes;
         return result;
     }
+    for (const auto& warning : warnings) AddWarning(result, warning);
     const bool changed = formatted.text != bytes;
     result.status = changed ? kChanged : kUnchanged;
     if (options.inPlace) {

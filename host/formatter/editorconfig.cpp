@@ -66,6 +66,17 @@ EditorConfigSettings ReadEditorConfig(const std::string& path) {
         } else if (key == "indent_style") {
             if (text == "tab") settings.useTabs = true;
             if (text == "space") settings.useTabs = false;
+        } else if (key == "trim_trailing_whitespace" || key == "insert_final_newline") {
+            std::optional<bool>& setting = key == "trim_trailing_whitespace"
+                                               ? settings.trimTrailingWhitespace
+                                               : settings.insertFinalNewline;
+            if (text == "true" || text == "false") {
+                setting = text == "true";
+            } else if (text != "unset") {
+                setting.reset();
+                settings.warnings.push_back(".editorconfig: " + std::string(key) + " = " +
+                                            std::string(text) + " is not true or false, ignored");
+            }
         } else if (key == "end_of_line") {
             if (text == "lf") settings.eol = EolChoice::Lf;
             if (text == "crlf") settings.eol = EolChoice::CrLf;

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "formatter/source_text.h"
 
@@ -13,7 +14,12 @@ struct EditorConfigSettings {
     std::optional<int> tabWidth;  // indent_size, or tab_width where indent_size is "tab"
     std::optional<bool> useTabs;  // indent_style
     std::optional<EolChoice> eol; // end_of_line lf or crlf; cr is left to each line's own
-    std::string error;            // a file that could not be read, or a value out of range
+    std::optional<bool> trimTrailingWhitespace; // trim_trailing_whitespace
+    std::optional<bool> insertFinalNewline;     // insert_final_newline
+    std::string error; // a file that could not be read, or an indentation out of range
+    // Values that are not what their property takes, each said once and then ignored:
+    // "trim_trailing_whitespace = maybe is not true or false, ignored".
+    std::vector<std::string> warnings;
 };
 
 bool EditorConfigBuiltIn();

@@ -480,5 +480,80 @@ TEST(FilesFromTest, NamesComeFromAFileOrStandardInputByLineOrNul) {
     EXPECT_EQ(ReadBytes(folder.Path() / "d/e.pbi"), kTidy);
 }
 
+TEST(EditorConfigPropertiesTest, TrailingWhitespaceAndTheFinalNewline) {
+    if (!EditorConfigBuiltIn()) GTEST_SKIP() << "built without .editorconfig support";
+    TempFolder folder;
+    folder.Write(".editorconfig", "root = true\n"
+                                  "[trim/*]\ntrim_trailing_whitespace = true\n"
+                                  "[keep/*]\ntrim_trailing_whitespace = false\n"
+                                  "[add/*]\ninsert_final_newline = true\n"
+                                  "[drop/*]\ninsert_final_newline = false\n"
+                                  "[unset/*]\ntrim_trailing_whitespace = unset\n"
+                                  "insert_final_newline = unset\nmax_line_length = 80\n"
+                                  "[bad/*]\ntrim_trailing_whitespace = yes\n"
+                                  "insert_final_newline = 1\n");
+    // The engine keeps the blanks of a line of blanks (the IDE fills them) and of the last line.
+    const std::string code = "If a  \n  \t\n  x = 1\nEndIf  ";
+    const std::string ide = "; IDE Options = PureBasic 6.04 LTS (Windows - x64)  \n"
+                            "; Folding = -  ";
+    struct Case {
+        const char* file;
+        std::string in, out;
+        std::vector<std::string> options = {};
+    };
+    const Case cases[] = {
+        {"trim/a.pb", code, "If a\n\n  x = 1\nEndIf"},
+        {"trim/crlf.pb", "If a \r\n \r\nEndIf \r\n", "If a\r\n\r\nEndIf\r\n"},
+        {"trim/tabs.pb", "If a\t\n\t\nx\t\nEndIf\n", "If a\n\n\tx\nEndIf\n", {"--use-tabs"}},
+        // The IDE's block stays as the IDE wrote it, trailing blanks and all.
+        {"trim/ide.pb", "If a  \nx  \n" + ide, "If a\n  x\n" + ide},
+        {"add/a.pb", "If a\nEndIf", "If a\nEndIf\n"},
+        {"add/crlf.pb", "If a\r\nEndIf", "If a\r\nEndIf\r\n"},
+        {"add/one.pb", "x = 1", "x = 1\n"},
+        {"add/chosen.pb", "If a\nEndIf", "If a\r\nEndIf\r\n", {"--eol", "crlf"}},
+        {"add/ide.pb", "x\n" + ide, "x\n" + ide},
+        {"add/empty.pb", "", ""},
+        {"drop/a.pb", "If a\nEndIf\n", "If a\nEndIf"},
+        {"drop/lines.pb", "If a\r\nEndIf\r\n\r\n\r\n", "If a\r\nEndIf"},
+        {"drop/ide.pb", "x\n" + ide + "\n", "x\n" + ide + "\n"},
+    };
+    for (const auto& c : cases) {
+        folder.Write(c.file, c.in);
+        std::string command = "kavrel-format";
+        for (const auto& option : c.options) command += " " + option;
+        const ToolRun run = InstalledShell(folder.Path(), command + " " + c.file);
+        EXPECT_EQ(run.exitCode, 0) << c.file << run.err;
+        EXPECT_EQ(run.err, "") << c.file;
+        EXPECT_EQ(run.out, c.out) << c.file;
+        // Formatted once, it stays as it is.
+        folder.Write(c.file, run.out);
+        EXPECT_EQ(InstalledShell(folder.Path(), command + " --check " + c.file).exitCode, 0)
+            << c.file;
+    }
+    // false, unset and properties it does not read leave the engine's own result.
+    const std::string engine = RunFormatter({"--no-editorconfig"}, code).out;
+    for (const char* file : {"keep/a.pb", "unset/a.pb", "bad/a.pb", "other/a.pb"}) {
+        folder.Write(file, code);
+        const ToolRun run = InstalledShell(folder.Path(), std::string("kavrel-format ") + file);
+        EXPECT_EQ(run.exitCode, 0) << file;
+        EXPECT_EQ(run.out, engine) << file;
+    }
+    // A value the property does not take is said once for each file it applies to.
+    folder.Write("bad/b.pb", code);
+    const ToolRun bad = InstalledShell(folder.Path(), "kavrel-format --check bad/a.pb bad/b.pb");
+    EXPECT_EQ(bad.exitCode, 1);
+    const std::string said =
+        ": .editorconfig: trim_trailing_whitespace = yes is not true or false, ignored\n";
+    const std::string saidToo =
+        ": .editorconfig: insert_final_newline = 1 is not true or false, ignored\n";
+    EXPECT_EQ(bad.err, "kavrel-format: bad/a.pb" + said + "kavrel-format: bad/a.pb" + saidToo +
+                           "kavrel-format: bad/b.pb" + said + "kavrel-format: bad/b.pb" + saidToo +
+                           "kavrel-format: 2 of 2 files would change\n");
+    // --no-editorconfig reads none of it.
+    folder.Write("trim/raw.pb", code);
+    EXPECT_EQ(InstalledShell(folder.Path(), "kavrel-format --no-editorconfig trim/raw.pb").out,
+              engine);
+}
+
 } // namespace
 } // namespace kavrel::formatter::testing
