@@ -555,5 +555,72 @@ TEST(EditorConfigPropertiesTest, TrailingWhitespaceAndTheFinalNewline) {
               engine);
 }
 
+// What the README walks a new user through, after the build: install, help, man page, a real
+// tree in a git work tree, the commit hook, the CI check and an editor that pipes its buffer.
+TEST(NewUserWalkTest, FromInstallToCommitHookCiAndEditor) {
+    const fs::path prefix = InstalledPrefix();
+    ASSERT_TRUE(fs::exists(prefix / "bin/kavrel-format"));
+    const fs::path page = prefix / "share/man/man1/kavrel-format.1";
+    ASSERT_TRUE(fs::exists(page));
+
+    const ToolRun help = InstalledShell(prefix, "kavrel-format --help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: kavrel-format ")) << help.out;
+    for (const char* part : {"--files-from", "--no-ignore", "NO_COLOR", "Exit codes:"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    if (fs::exists("/usr/bin/man")) {
+        const ToolRun man =
+            InstalledShell(prefix, "MANPATH=\"$PWD/share/man\" man -P cat kavrel-format");
+        EXPECT_EQ(man.exitCode, 0) << man.err;
+        for (const char* part : {"ENVIRONMENT", "NO_COLOR", "TERM", "FILES", ".editorconfig",
+                                 "SEE ALSO", "git-apply(1)", "--stdin-filepath"})
+            EXPECT_NE(man.out.find(part), std::string::npos) << part;
+    }
+
+    // The project: the examples, a vendored library git ignores, and a build folder.
+    HookedRepository repository;
+    const TempFolder& project = repository.Folder();
+    fs::create_directories(project.Path() / "src");
+    for (const auto& entry : fs::directory_iterator(KAVREL_EXAMPLES_DIR))
+        fs::copy(entry.path(), project.Path() / "src" / entry.path().filename(),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    project.Write(".gitignore", ".git-home/\nvendor/\n");
+    project.Write("vendor/lib.pb", kMessy);
+    project.Write("build/CMakeCache.txt", "");
+    project.Write("build/gen.pb", kMessy);
+    project.Write("src/messy.pb", kMessy);
+    ASSERT_EQ(repository.Git("add -A && git commit -q --no-verify -m import").exitCode, 0);
+
+    // The CI step fails on the unformatted file, and its diff applies.
+    const std::string ci = "kavrel-format --check --diff --color always .";
+    const ToolRun check = InstalledShell(project.Path(), ci);
+    EXPECT_EQ(check.exitCode, 1) << check.err;
+    EXPECT_NE(check.out.find("b/src/messy.pb"), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find("vendor"), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find("build/"), std::string::npos) << check.out;
+    const ToolRun plain = InstalledShell(project.Path(), "kavrel-format --diff . > ../fix.diff");
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(InstalledShell(project.Path(), "git apply ../fix.diff").exitCode, 0);
+    EXPECT_EQ(InstalledShell(project.Path(), ci).exitCode, 0);
+    EXPECT_EQ(ReadBytes(project.Path() / "vendor/lib.pb"), kMessy);
+
+    // The hook stops an unformatted commit and lets the formatted one through.
+    project.Write("src/new.pb", kMessy);
+    ASSERT_EQ(repository.Git("add -A").exitCode, 0);
+    const ToolRun refused = repository.Git("commit -q -m new");
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_NE(refused.err.find("src/new.pb\n"), std::string::npos) << refused.err;
+    EXPECT_EQ(InstalledShell(project.Path(), "kavrel-format -i src/new.pb").exitCode, 0);
+    const ToolRun committed = repository.Git("add -A && git commit -q -m new");
+    EXPECT_EQ(committed.exitCode, 0) << committed.err;
+
+    // An editor hands over its buffer and takes the formatted text back.
+    const ToolRun editor =
+        InstalledShell(project.Path(), "kavrel-format --stdin-filepath src/buffer.pb", kMessy);
+    EXPECT_EQ(editor.exitCode, 0) << editor.err;
+    EXPECT_EQ(editor.out, kTidy);
+    EXPECT_EQ(editor.err, "");
+}
+
 } // namespace
 } // namespace kavrel::formatter::testing
