@@ -209,7 +209,8 @@ TEST(BadUsageTest, TheFormatterSaysWhatIsWrongInItsOwnWordsAndPointsToHelp) {
         {{"--color", "sometimes"}, "--color takes auto, always or never, not 'sometimes'"},
         {{"-j0"}, "-j takes a whole number from 1 to 1024, not '0'"},
         {{"--jobs", "0"}, "--jobs takes a whole number from 1 to 1024, not '0'"},
-        {{"--max-size=lots"}, "--max-size takes a size such as 64K, 100M or 1G, not 'lots'"},
+        {{"--max-size=lots"},
+         "--max-size takes a size from 1 to 1T such as 64K, 100M or 1G, not 'lots'"},
         {{"--check=yes"}, "--check takes no value"},
         {{"-i", "--check", "x.pb"}, "-i and --check do not go together"},
         {{"-i", "--diff", "x.pb"}, "-i and --diff do not go together"},
@@ -538,16 +539,17 @@ TEST(EditorConfigPropertiesTest, TrailingWhitespaceAndTheFinalNewline) {
         EXPECT_EQ(run.exitCode, 0) << file;
         EXPECT_EQ(run.out, engine) << file;
     }
-    // A value the property does not take is said once for each file it applies to.
+    // A value the property does not take is said once, naming the .editorconfig that says it,
+    // however many files it applies to.
     folder.Write("bad/b.pb", code);
     const ToolRun bad = InstalledShell(folder.Path(), "kavrel-format --check bad/a.pb bad/b.pb");
     EXPECT_EQ(bad.exitCode, 1);
-    const std::string said =
-        ": .editorconfig: trim_trailing_whitespace = yes is not true or false, ignored\n";
-    const std::string saidToo =
-        ": .editorconfig: insert_final_newline = 1 is not true or false, ignored\n";
-    EXPECT_EQ(bad.err, "kavrel-format: bad/a.pb" + said + "kavrel-format: bad/a.pb" + saidToo +
-                           "kavrel-format: bad/b.pb" + said + "kavrel-format: bad/b.pb" + saidToo +
+    const std::string config = (folder.Path() / ".editorconfig").string();
+    EXPECT_EQ(bad.err, "kavrel-format: " + config +
+                           ": trim_trailing_whitespace = yes is neither true nor false; ignored\n"
+                           "kavrel-format: " +
+                           config +
+                           ": insert_final_newline = 1 is neither true nor false; ignored\n"
                            "kavrel-format: 2 of 2 files would change\n");
     // --no-editorconfig reads none of it.
     folder.Write("trim/raw.pb", code);
