@@ -61,7 +61,7 @@ std::size_t Utf8Size(std::string_view line, bool legacy) {
 }
 
 std::string_view WithoutTrailingBlanks(std::string_view line) {
-    while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+    while (!line.empty() && IsSpaceOrTab(line.back())) line.remove_suffix(1);
     return line;
 }
 
