@@ -217,6 +217,16 @@ if kavrel_wine_run "$bin/kavrel-format.exe" --help | grep -q 'no .editorconfig s
 else
   fail "kavrel-format.exe --help does not say that it reads no .editorconfig"
 fi
+# /? is help too, as every Windows program takes it, with Windows examples.
+for program in kavrel-format.exe kavrel-tool.com; do
+  help_rc=0
+  help_text="$(kavrel_wine_run "$bin/$program" '/?' 2>&1)" || help_rc=$?
+  if ((help_rc == 0)) && grep -q 'kavrel' <<<"$help_text" && ! grep -q 'cat ' <<<"$help_text"; then
+    echo "ok $program /? prints the help"
+  else
+    fail "$program /? (exit $help_rc): $help_text"
+  fi
+done
 
 "$WINESERVER" -w
 if ((failed)); then
