@@ -2,6 +2,7 @@
 
 #include "editor/editor_layer.h"
 #include "editor/scintilla.h"
+#include "hook/hook.h"
 
 namespace kavrel {
 
@@ -23,8 +24,11 @@ constexpr std::int64_t LongestHighlightedSelection = 256;
 
 } // namespace
 
-// Reads and writes: LastSelStart, LastSelEnd; FoundRange through the searches.
+// Reads and writes: LastSelStart, LastSelEnd; FoundRange through the searches. Reads: Config's
+// switch.
 void HighlightSelection() {
+    // The IDE marks the selected word itself: not even the selection is asked for.
+    if (hook.Binding.Config.HighlightOff()) return;
     // Update-UI comes for every scroll and repaint: an unchanged selection costs two queries.
     if (AskEditor(sci::SCI_GETSELECTIONSTART) == highlight.LastSelStart &&
         AskEditor(sci::SCI_GETSELECTIONEND) == highlight.LastSelEnd)
@@ -50,6 +54,20 @@ void HighlightSelection() {
         // Resume behind the match; an editor that reported no progress would loop for ever.
         if (match.end <= match.start) break;
         SetFoundRange(match.end, length);
+    }
+}
+
+// Reads: Config's switch. Writes: Off, LastSelStart, LastSelEnd.
+void ApplyHighlightSwitch() {
+    const bool off = hook.Binding.Config.HighlightOff();
+    if (off) {
+        SendEditor(sci::SCI_SETINDICATORCURRENT, OccurrenceIndicator, 0);
+        SendEditor(sci::SCI_INDICATORCLEARRANGE, 0, AskEditor(sci::SCI_GETTEXTLENGTH));
+    }
+    if (off != highlight.Off) {
+        highlight.Off = off;
+        // No selection ends here, so whatever is selected when the highlight comes back is new.
+        highlight.LastSelStart = highlight.LastSelEnd = -1;
     }
 }
 
