@@ -72,8 +72,20 @@ void CompanionTool::Publish(const ToolConfig& config) {
     WriteField(record, 0, stamp_);
     WriteField(record, 15, config.separatorWidth);
     WriteField(record, 23, config.colour);
+    record[ConfigFlagsOffset] = config.highlightOff ? ConfigFlagHighlightOff : 0;
     for (DWORD i = 0; i < ConfigRecordSize; ++i) view_[i] = record[i];
     SetPropA(parent_, ConfigStampProperty, AsHandle(stamp_));
+}
+
+bool CompanionTool::RequestFormat(HWND editor) {
+    const UINT request = RegisterWindowMessageA(FormatRequestMessageName);
+    SendMessageA(editor, request, reinterpret_cast<WPARAM>(window_), 0);
+    // The answer is posted: it is in the queue once the request has been handled.
+    MSG answer;
+    bool answered = false;
+    while (PeekMessageA(&answer, window_, request, request, PM_REMOVE))
+        answered = answered || answer.wParam == reinterpret_cast<WPARAM>(editor);
+    return answered;
 }
 
 } // namespace kavrel::host

@@ -13,6 +13,7 @@ namespace kavrel::host {
 struct ToolConfig {
     std::int64_t separatorWidth = 0;
     std::int64_t colour = 0;
+    bool highlightOff = false; // the IDE highlights the selection itself
 };
 
 constexpr char ServedMarkProperty[] = "KAVREL_Scintilla";
@@ -20,6 +21,11 @@ constexpr char ToolProperty[] = "KAVREL_Tool";
 constexpr char ConfigMappingName[] = "KAVREL_SharedConfig";
 constexpr char ConfigStampProperty[] = "KAVREL_SharedConfig_Date";
 constexpr DWORD ConfigRecordSize = 31;
+constexpr int ConfigFlagsOffset = 8;
+constexpr unsigned char ConfigFlagHighlightOff = 0x01;
+// Sent to a served editor: the library reformats its whole source and posts the message back to
+// the window in wParam.
+constexpr char FormatRequestMessageName[] = "KAVREL_FormatSource";
 
 class CompanionTool {
 public:
@@ -34,6 +40,9 @@ public:
 
     // Writes a new record with a newer stamp, then raises the stamp on the parent.
     void Publish(const ToolConfig& config);
+    // The user's command to reformat the whole source of editor, as kavrel-tool --format sends
+    // it; true when the library answered.
+    bool RequestFormat(HWND editor);
 
 private:
     HWND parent_;

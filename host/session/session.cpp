@@ -67,9 +67,10 @@ Session::Session(const SessionSettings& settings, const std::string& text)
     editor.Pump();
 
     std::optional<ToolConfig> config;
-    if (settings.separatorWidth || settings.colour) {
+    if (settings.separatorWidth || settings.colour || settings.highlightOff) {
         s.published.separatorWidth = settings.separatorWidth.value_or(0);
         s.published.colour = settings.colour.value_or(0);
+        s.published.highlightOff = settings.highlightOff.value_or(false);
         config = s.published;
     }
     s.tool = std::make_unique<CompanionTool>(s.parent, editor.Window(), settings.served, config);
@@ -102,10 +103,17 @@ void Session::Paste(std::string text) {
 }
 
 void Session::PublishConfig(std::optional<std::int64_t> separatorWidth,
-                            std::optional<std::int64_t> colour) {
+                            std::optional<std::int64_t> colour, std::optional<bool> highlightOff) {
     if (separatorWidth) impl_->published.separatorWidth = *separatorWidth;
     if (colour) impl_->published.colour = *colour;
+    if (highlightOff) impl_->published.highlightOff = *highlightOff;
     impl_->tool->Publish(impl_->published);
+}
+
+bool Session::RequestFormat() {
+    const bool answered = impl_->tool->RequestFormat(impl_->editor);
+    impl_->control->Pump();
+    return answered;
 }
 
 } // namespace kavrel::host

@@ -25,8 +25,9 @@ struct SessionSettings {
     // keeps no styles at all and the IDE does not style it.
     bool collectUndo = true;
     bool styled = true;
-    std::optional<std::int64_t> separatorWidth; // either given: the tool publishes a record
+    std::optional<std::int64_t> separatorWidth; // any given: the tool publishes a record
     std::optional<std::int64_t> colour;
+    std::optional<bool> highlightOff;
     std::int64_t viewLines = 40;
     std::int64_t firstVisible = 0;
     bool served = true;
@@ -58,7 +59,10 @@ public:
     void Paste(std::string text);
     // The tool publishes a new record with a newer time stamp.
     void PublishConfig(std::optional<std::int64_t> separatorWidth,
-                       std::optional<std::int64_t> colour);
+                       std::optional<std::int64_t> colour, std::optional<bool> highlightOff = {});
+    // The tool's command to reformat the whole source, then the view repaints; true when the
+    // library answered.
+    bool RequestFormat();
 
 private:
     struct Impl;
