@@ -1,5 +1,6 @@
 #include "formatter/batch_run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -11,7 +12,8 @@
 #include <string_view>
 
 #include "formatter/editorconfig.h"
-#include "formatter/source_files.h"
+#include "formatter/in_place_write.h"
+#include "formatter/temporary_files.h"
 #include "formatter/unified_diff.h"
 #include "formatter/worker_pool.h"
 
@@ -125,130 +127,183 @@ private:
     bool visible_ = false;
 };
 
+// Problems go to err as "kavrel-format: NAME: reason"; any of them makes the exit code 2.
+class Problems {
+public:
+    explicit Problems(std::ostream& err) : err_(err) {}
+    void Report(const std::string& name, const std::string& reason) {
+        err_ << "kavrel-format: " << name << ": " << reason << "\n";
+        any_ = true;
+    }
+    void Report(const std::string& message) {
+        err_ << "kavrel-format: " << message << "\n";
+        any_ = true;
+    }
+    bool Any() const { return any_; }
+
+private:
+    std::ostream& err_;
+    bool any_ = false;
+};
+
+// Standard output. Output that failed once is not tried again; the failure is reported once, at
+// the end, with the reason the system gave.
+class Output {
+public:
+    explicit Output(std::ostream& out) : out_(out) {}
+    void Write(std::string_view text) {
+        if (failed_ || text.empty()) return;
+        errno = 0;
+        out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+        Check();
+    }
+    void Flush() {
+        if (failed_) return;
+        errno = 0;
+        out_.flush();
+        Check();
+    }
+    void ReportFailure(Problems& problems) const {
+        if (!failed_) return;
+        problems.Report("standard output", std::string("write error: ") +
+                                               (errno_ ? std::strerror(errno_) : "output failed") +
+                                               "; the output is incomplete");
+    }
+
+private:
+    void Check() {
+        if (failed_ || out_) return;
+        failed_ = true;
+        errno_ = errno;
+    }
+
+    std::ostream& out_;
+    bool failed_ = false;
+    int errno_ = 0;
+};
+
+// Results are shown in the order of the files, whichever worker finishes first.
+class ResultsInOrder {
+public:
+    ResultsInOrder(const std::vector<std::string>& files, const RunOptions& options,
+                   Problems& problems, Output& output, ProgressLine& progress)
+        : files_(files), options_(options), problems_(problems), output_(output),
+          progress_(progress), results_(files.size()) {}
+
+    void Arrived(std::size_t index, JobResult result) {
+        results_[index] = std::move(result);
+        ++finished_;
+        if (next_ < results_.size() && results_[next_]) {
+            progress_.Clear();
+            while (next_ < results_.size() && results_[next_]) Show(next_++);
+            output_.Flush();
+        }
+        progress_.Update(finished_);
+    }
+    bool AnyChanged() const { return anyChanged_; }
+
+private:
+    void Show(std::size_t index) {
+        const std::string name = DisplayName(files_[index], options_);
+        JobResult& result = *results_[index];
+        if (result.status == kFailed) problems_.Report(name, result.error);
+        if (result.status == kChanged) anyChanged_ = true;
+        output_.Write(result.output);
+        if (options_.check && !options_.diff && !options_.quiet && result.status == kChanged)
+            output_.Write(name + "\n");
+        results_[index].reset();
+    }
+
+    const std::vector<std::string>& files_;
+    const RunOptions& options_;
+    Problems& problems_;
+    Output& output_;
+    ProgressLine& progress_;
+    std::vector<std::optional<JobResult>> results_;
+    std::size_t next_ = 0, finished_ = 0;
+    bool anyChanged_ = false;
+};
+
+// One file's job, whatever goes wrong in it: nothing thrown leaves a worker.
+JobResult GuardedProcessFile(const std::string& path, const ReadResult& standardInput,
+                             const RunOptions& options) {
+    try {
+        return ProcessFile(path, standardInput, options);
+    } catch (const std::bad_alloc&) {
+        return JobResult{kFailed, "not formatted: out of memory", {}};
+    } catch (const std::exception& e) {
+        return JobResult{kFailed, std::string("not formatted: ") + e.what(), {}};
+    }
+}
+
+bool NamesStandardInput(const std::vector<std::string>& files) {
+    return std::find(files.begin(), files.end(), kStandardInput) != files.end();
+}
+
+// What each job weighs, for the workers' taking order: the size of its input.
+std::vector<std::uint64_t> InputSizes(const std::vector<std::string>& files,
+                                      const ReadResult& standardInput) {
+    std::vector<std::uint64_t> sizes;
+    sizes.reserve(files.size());
+    for (const auto& file : files) {
+        if (file == kStandardInput) {
+            sizes.push_back(standardInput.bytes.size());
+            continue;
+        }
+        std::error_code error;
+        const auto size = std::filesystem::file_size(file, error);
+        sizes.push_back(error ? 0 : size);
+    }
+    return sizes;
+}
+
+// A rewrite killed between its temporary and the rename leaves the temporary behind; the next
+// run in that folder removes it.
+void RemoveStaleTemporariesBeside(const std::vector<std::string>& files, std::ostream& err) {
+    std::set<std::string> folders;
+    for (const auto& file : files) folders.insert(TemporaryFolderOf(file));
+    for (const auto& folder : folders) {
+        if (folder.empty()) continue;
+        for (const auto& removed : RemoveStaleTemporaries(folder))
+            err << "kavrel-format: removed " << removed << ", left behind by an interrupted run\n";
+    }
+}
+
 } // namespace
 
 int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, BatchStreams io) {
     std::vector<std::string> named = paths;
     if (named.empty()) named.push_back(std::string(kStandardInput));
-    for (const auto& path : named) {
-        if (options.inPlace && path == kStandardInput) {
-            io.err << "kavrel-format: standard input cannot be rewritten in place; name files for "
-                      "-i\n";
-            return kExitTrouble;
-        }
+    if (options.inPlace && NamesStandardInput(named)) {
+        io.err << "kavrel-format: standard input cannot be rewritten in place; name files for "
+                  "-i\n";
+        return kExitTrouble;
     }
-    bool trouble = false;
-    auto report = [&](const std::string& name, const std::string& reason) {
-        io.err << "kavrel-format: " << name << ": " << reason << "\n";
-        trouble = true;
-    };
-
+    Problems problems(io.err);
     SourceList sources = CollectSources(named, options.walk);
-    for (const auto& error : sources.errors) {
-        io.err << "kavrel-format: " << error << "\n";
-        trouble = true;
-    }
+    for (const auto& error : sources.errors) problems.Report(error);
 
     ReadResult standardInput;
-    bool readInput = false;
-    std::vector<std::uint64_t> weights;
-    for (const auto& file : sources.files) {
-        std::error_code error;
-        if (file == kStandardInput) {
-            if (!readInput) {
-                standardInput = ReadWholeStream(io.in, options.sizeLimit);
-                readInput = true;
-            }
-            weights.push_back(standardInput.bytes.size());
-        } else {
-            const auto size = std::filesystem::file_size(file, error);
-            weights.push_back(error ? 0 : size);
-        }
-    }
+    if (NamesStandardInput(sources.files))
+        standardInput = ReadWholeStream(io.in, options.sizeLimit);
+    if (options.inPlace) RemoveStaleTemporariesBeside(sources.files, io.err);
 
-    if (options.inPlace) {
-        // A rewrite killed between its temporary and the rename leaves the temporary behind.
-        std::set<std::string> folders;
-        for (const auto& file : sources.files) folders.insert(TemporaryFolderOf(file));
-        for (const auto& folder : folders) {
-            if (folder.empty()) continue;
-            for (const auto& removed : RemoveStaleTemporaries(folder))
-                io.err << "kavrel-format: removed " << removed
-                       << ", left behind by an interrupted run\n";
-        }
-    }
-
-    const std::size_t total = sources.files.size();
-    std::vector<std::optional<JobResult>> results(total);
-    std::size_t nextToShow = 0, finished = 0;
-    bool anyChanged = false;
-    ProgressLine progress(io.err, total, options.progress && !options.quiet);
-
-    // Output that failed once is not tried again; the failure is reported once, at the end, with
-    // the reason the system gave.
-    bool outputFailed = false;
-    int outputErrno = 0;
-    auto checkOutput = [&] {
-        if (outputFailed || io.out) return;
-        outputFailed = true;
-        outputErrno = errno;
-    };
-    auto write = [&](std::string_view text) {
-        if (outputFailed || text.empty()) return;
-        errno = 0;
-        io.out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        checkOutput();
-    };
-    auto flush = [&] {
-        if (outputFailed) return;
-        errno = 0;
-        io.out.flush();
-        checkOutput();
-    };
-
-    // Results are shown in the order of the files, whichever worker finishes first.
-    auto show = [&](std::size_t index) {
-        const std::string name = DisplayName(sources.files[index], options);
-        JobResult& result = *results[index];
-        if (result.status == kFailed) report(name, result.error);
-        if (result.status == kChanged) anyChanged = true;
-        write(result.output);
-        if (options.check && !options.diff && !options.quiet && result.status == kChanged)
-            write(name + "\n");
-        results[index].reset();
-    };
-    auto done = [&](std::size_t index, JobResult result) {
-        results[index] = std::move(result);
-        ++finished;
-        if (nextToShow < total && results[nextToShow]) {
-            progress.Clear();
-            while (nextToShow < total && results[nextToShow]) show(nextToShow++);
-            flush();
-        }
-        progress.Update(finished);
-    };
-    auto job = [&](std::size_t index) {
-        try {
-            return ProcessFile(sources.files[index], standardInput, options);
-        } catch (const std::bad_alloc&) {
-            return JobResult{kFailed, "not formatted: out of memory", {}};
-        } catch (const std::exception& e) {
-            return JobResult{kFailed, std::string("not formatted: ") + e.what(), {}};
-        }
-    };
-
-    const unsigned workers = options.jobs ? options.jobs : AvailableWorkers();
-    RunJobs(weights, workers, job, done, kFailed);
+    Output output(io.out);
+    ProgressLine progress(io.err, sources.files.size(), options.progress && !options.quiet);
+    ResultsInOrder results(sources.files, options, problems, output, progress);
+    RunJobs(
+        InputSizes(sources.files, standardInput), options.jobs ? options.jobs : AvailableWorkers(),
+        [&](std::size_t index) {
+            return GuardedProcessFile(sources.files[index], standardInput, options);
+        },
+        [&](std::size_t index, JobResult result) { results.Arrived(index, std::move(result)); },
+        kFailed);
     progress.Clear();
-    flush();
-    if (outputFailed) {
-        report("standard output", std::string("write error: ") +
-                                      (outputErrno ? std::strerror(outputErrno) : "output failed") +
-                                      "; the output is incomplete");
-    }
+    output.Flush();
+    output.ReportFailure(problems);
 
-    if (trouble) return kExitTrouble;
-    if (options.check && anyChanged) return kExitWouldChange;
+    if (problems.Any()) return kExitTrouble;
+    if (options.check && results.AnyChanged()) return kExitWouldChange;
     return kExitDone;
 }
 

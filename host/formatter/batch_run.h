@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "formatter/file_read.h"
 #include "formatter/format_source.h"
-#include "formatter/source_files.h"
+#include "formatter/source_walk.h"
 
 namespace kavrel::formatter {
 

@@ -173,6 +173,155 @@ struct Worker {
     std::string buffer;
 };
 
+// The workers of one run and the parent's side of their pipes.
+class WorkerProcesses {
+public:
+    WorkerProcesses(const std::vector<std::size_t>& order, unsigned workers, SharedCounters& shared,
+                    const std::function<JobResult(std::size_t)>& job,
+                    const std::function<void(std::size_t, JobResult)>& done,
+                    std::uint8_t lostStatus)
+        : order_(order), shared_(shared), job_(job), done_(done), lostStatus_(lostStatus),
+          answered_(order.size(), false), pool_(workers), parent_(getpid()) {}
+
+    void Run() {
+        for (unsigned slot = 0; slot < pool_.size(); ++slot) alive_ += Start(slot) ? 1 : 0;
+        while (alive_ > 0 && WaitForResults()) {
+        }
+        RunWhatNoWorkerTook();
+    }
+
+private:
+    std::size_t Count() const { return order_.size(); }
+
+    bool Start(unsigned slot) {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        shared_.Running(slot).store(0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            WorkLoop(slot, fds[1]);
+        }
+        close(fds[1]);
+        if (pid < 0) {
+            close(fds[0]);
+            return false;
+        }
+        pool_[slot] = {pid, fds[0], {}};
+        return true;
+    }
+
+    // The worker's whole life: jobs taken from the shared counter until none is left.
+    [[noreturn]] void WorkLoop(unsigned slot, int fd) {
+#ifdef __linux__
+        // A worker ends with the run: killed, the parent must not leave workers rewriting files
+        // behind it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent_) _exit(1);
+#endif
+        for (const auto& other : pool_)
+            if (other.fd >= 0) close(other.fd);
+        signal(SIGPIPE, SIG_DFL);
+        while (true) {
+            const std::uint64_t place = shared_.Next().fetch_add(1);
+            if (place >= Count()) break;
+            const std::size_t index = order_[place];
+            shared_.Running(slot).store(index + 1);
+            std::string record;
+            try {
+                record = EncodeResult(index, job_(index));
+            } catch (const std::bad_alloc&) {
+                record = EncodeResult(index, {lostStatus_, "not formatted: out of memory", {}});
+            }
+            if (!WriteAll(fd, record)) _exit(1);
+        }
+        close(fd);
+        _exit(0);
+    }
+
+    void Report(std::size_t index, JobResult result) {
+        answered_[index] = true;
+        done_(index, std::move(result));
+    }
+
+    // A worker's pipe has closed (why empty) or cannot be read (why says so): the job it was
+    // running is lost with it, and while jobs remain another worker takes its place.
+    void Finish(unsigned slot, const std::string& why) {
+        Worker& worker = pool_[slot];
+        close(worker.fd);
+        worker.fd = -1;
+        --alive_;
+        const std::string ending = HowItEnded(worker.pid);
+        const std::uint64_t running = shared_.Running(slot).load();
+        if (running != 0 && !answered_[running - 1])
+            Report(running - 1,
+                   {lostStatus_, "the worker process " + (why.empty() ? ending : why), {}});
+        if (why.empty() && shared_.Next().load() < Count() && Start(slot)) ++alive_;
+    }
+
+    // Waits for any worker's pipe and takes what it holds. False when waiting itself failed;
+    // every worker is then stopped.
+    bool WaitForResults() {
+        std::vector<pollfd> waiting;
+        std::vector<unsigned> owners;
+        for (unsigned slot = 0; slot < pool_.size(); ++slot) {
+            if (pool_[slot].fd < 0) continue;
+            waiting.push_back({pool_[slot].fd, POLLIN, 0});
+            owners.push_back(slot);
+        }
+        if (poll(waiting.data(), waiting.size(), -1) < 0) {
+            if (errno == EINTR) return true;
+            const std::string why = std::string("could not be read: ") + std::strerror(errno);
+            for (const unsigned slot : owners) {
+                kill(pool_[slot].pid, SIGKILL);
+                Finish(slot, why);
+            }
+            return false;
+        }
+        for (std::size_t w = 0; w < waiting.size(); ++w)
+            if (waiting[w].revents != 0) ReadFrom(owners[w]);
+        return true;
+    }
+
+    void ReadFrom(unsigned slot) {
+        Worker& worker = pool_[slot];
+        const ssize_t n = read(worker.fd, chunk_, sizeof chunk_);
+        if (n < 0 && errno == EINTR) return;
+        if (n <= 0) {
+            Finish(slot, {});
+            return;
+        }
+        worker.buffer.append(chunk_, static_cast<std::size_t>(n));
+        std::size_t index = 0;
+        JobResult result;
+        while (DecodeResult(worker.buffer, index, result, lostStatus_)) {
+            if (index < Count() && !answered_[index]) Report(index, std::move(result));
+            result = {};
+        }
+    }
+
+    // Jobs no worker could take (none could be started, or none could be started again) run
+    // here; a job taken by a worker that ended before it said which is lost.
+    void RunWhatNoWorkerTook() {
+        for (std::uint64_t place = shared_.Next().fetch_add(Count()); place < Count(); ++place)
+            Report(order_[place], job_(order_[place]));
+        for (std::size_t index = 0; index < Count(); ++index)
+            if (!answered_[index])
+                Report(index, {lostStatus_, "the worker process ended early", {}});
+    }
+
+    const std::vector<std::size_t>& order_;
+    SharedCounters& shared_;
+    const std::function<JobResult(std::size_t)>& job_;
+    const std::function<void(std::size_t, JobResult)>& done_;
+    const std::uint8_t lostStatus_;
+    std::vector<bool> answered_;
+    std::vector<Worker> pool_;
+    const pid_t parent_;
+    unsigned alive_ = 0;
+    char chunk_[1 << 16];
+};
+
 } // namespace
 
 unsigned AvailableWorkers() {
@@ -198,118 +347,8 @@ void RunJobs(const std::vector<std::uint64_t>& weights, unsigned workers,
         return;
     }
     const std::vector<std::size_t> order = TakingOrder(weights, workers);
-    std::vector<bool> answered(count, false);
     std::fflush(nullptr); // or the workers would each write what is still buffered here
-    const pid_t parent = getpid();
-    std::vector<Worker> pool(workers);
-
-    auto start = [&](unsigned slot) {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        shared.Running(slot).store(0);
-        const pid_t pid = fork();
-        if (pid == 0) {
-#ifdef __linux__
-            // A worker ends with the run: killed, the parent must not leave workers rewriting
-            // files behind it.
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (getppid() != parent) _exit(1);
-#endif
-            close(fds[0]);
-            for (const auto& other : pool)
-                if (other.fd >= 0) close(other.fd);
-            signal(SIGPIPE, SIG_DFL);
-            while (true) {
-                const std::uint64_t place = shared.Next().fetch_add(1);
-                if (place >= count) break;
-                const std::size_t index = order[place];
-                shared.Running(slot).store(index + 1);
-                std::string record;
-                try {
-                    record = EncodeResult(index, job(index));
-                } catch (const std::bad_alloc&) {
-                    record = EncodeResult(index, {lostStatus, "not formatted: out of memory", {}});
-                }
-                if (!WriteAll(fds[1], record)) _exit(1);
-            }
-            close(fds[1]);
-            _exit(0);
-        }
-        close(fds[1]);
-        if (pid < 0) {
-            close(fds[0]);
-            return false;
-        }
-        pool[slot] = {pid, fds[0], {}};
-        return true;
-    };
-
-    unsigned alive = 0;
-    for (unsigned slot = 0; slot < workers; ++slot) alive += start(slot) ? 1 : 0;
-
-    auto report = [&](std::size_t index, JobResult result) {
-        answered[index] = true;
-        done(index, std::move(result));
-    };
-    auto finish = [&](unsigned slot, const std::string& why) {
-        Worker& worker = pool[slot];
-        close(worker.fd);
-        worker.fd = -1;
-        --alive;
-        const std::string ending = HowItEnded(worker.pid);
-        // The job it was running is lost with it.
-        const std::uint64_t running = shared.Running(slot).load();
-        if (running != 0 && !answered[running - 1])
-            report(running - 1,
-                   {lostStatus, "the worker process " + (why.empty() ? ending : why), {}});
-        if (why.empty() && shared.Next().load() < count && start(slot)) ++alive;
-    };
-
-    char chunk[1 << 16];
-    while (alive > 0) {
-        std::vector<pollfd> waiting;
-        std::vector<unsigned> owners;
-        for (unsigned slot = 0; slot < workers; ++slot) {
-            if (pool[slot].fd < 0) continue;
-            waiting.push_back({pool[slot].fd, POLLIN, 0});
-            owners.push_back(slot);
-        }
-        if (poll(waiting.data(), waiting.size(), -1) < 0) {
-            if (errno == EINTR) continue;
-            const std::string why = std::string("could not be read: ") + std::strerror(errno);
-            for (const unsigned slot : owners) {
-                kill(pool[slot].pid, SIGKILL);
-                finish(slot, why);
-            }
-            break;
-        }
-        for (std::size_t w = 0; w < waiting.size(); ++w) {
-            if (waiting[w].revents == 0) continue;
-            const unsigned slot = owners[w];
-            Worker& worker = pool[slot];
-            const ssize_t n = read(worker.fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                finish(slot, {});
-                continue;
-            }
-            worker.buffer.append(chunk, static_cast<std::size_t>(n));
-            std::size_t index = 0;
-            JobResult result;
-            while (DecodeResult(worker.buffer, index, result, lostStatus)) {
-                if (index < count && !answered[index]) report(index, std::move(result));
-                result = {};
-            }
-        }
-    }
-
-    // Jobs no worker could take (none could be started, or none could be started again) run
-    // here; a job taken by a worker that ended before it said which is lost.
-    for (std::uint64_t place = shared.Next().fetch_add(count); place < count; ++place) {
-        report(order[place], job(order[place]));
-    }
-    for (std::size_t index = 0; index < count; ++index)
-        if (!answered[index]) report(index, {lostStatus, "the worker process ended early", {}});
+    WorkerProcesses(order, workers, shared, job, done, lostStatus).Run();
 }
 
 #endif

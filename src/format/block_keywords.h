@@ -18,10 +18,6 @@ struct KeywordSteps {
     LineCode code;
 };
 
-// Reads the keyword table into the maps; later calls do nothing. Reads and writes the keyword maps
-// and the table's read position.
-void PrepareBlockKeywords();
-
 // True when the line's code (what follows its indentation) begins with "!": inline assembler or
 // C, handed to its compiler as it stands and never formatted as PureBasic.
 bool IsInlineCodeText(const Text& line);

@@ -8,14 +8,10 @@
 #include "editor/editor_layer.h"
 #include "editor/patterns.h"
 #include "editor/text.h"
+#include "format/keywords.h"
 #include "format/literals.h"
 
 namespace kavrel {
-
-struct KeywordDeltas {
-    std::int64_t before = 0;
-    std::int64_t after = 0;
-};
 
 struct FormatState {
     // Reformat driver: the caret and the inclusive line range of a reformat.
@@ -46,16 +42,17 @@ struct FormatState {
     // Built on first use. The spacing rules, in the order they run (the colon-pair rule is one of
     // them, so there are nine).
     PatternHandle SpacingRules[9] = {};
-    // The block keywords, lower-case, with the steps before and after their line, in one map so
-    // that a word costs one look-up.
-    std::unordered_map<Text, KeywordDeltas> Keywords;
+    // The keywords of the keyword table, lower-case, with their properties, in one map so that a
+    // word costs one look-up. Written once by the first look-up (FindKeyword), read by every later
+    // one.
+    std::unordered_map<Text, KeywordProperties> Keywords;
     std::size_t LongestKeyword = 0;
     // Bit n of entry c: some keyword begins with the lower-case letter 'a' + c and is n bytes
     // long. Most words of a line are no keyword, and this turns them away without a look-up.
     std::uint64_t KeywordLengthsByLetter[26] = {};
     bool KeywordFilterOff = false; // a keyword the filter cannot hold: every word is looked up
     Text KeywordScratch;           // a word being looked up, lower-cased
-    std::size_t KeywordTableReadPos = 0;
+    bool KeywordsLoaded = false;   // the fields above are filled from the table
 };
 
 extern FormatState format;
@@ -87,7 +84,7 @@ bool MayEndInContinuationMarker(std::int64_t line, std::int64_t lineStart = Igno
 bool CodeMayContinue(std::int64_t line, std::int64_t lineStart = Ignore);
 // Whether the line's code begins with "!": inline assembler or C, handed on as it stands.
 bool IsInlineCodeLine(std::int64_t line);
-// The after-delta of a lower-case word (0 for a word that is no block keyword).
-std::int64_t IndentAfterOf(const Text& lowerWord);
+// The after-delta of a word in any case (0 for a word that is no block keyword).
+std::int64_t IndentAfterOf(const Text& word);
 
 } // namespace kavrel

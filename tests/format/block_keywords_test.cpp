@@ -9,6 +9,7 @@
 #include "editor/patterns.h"
 #include "format/block_keywords.h"
 #include "format/format_state.h"
+#include "format/keywords.h"
 
 namespace kavrel {
 namespace {
@@ -122,7 +123,7 @@ KeywordSteps ReferenceSteps(Text& line, std::int64_t wordsBefore) {
 }
 
 TEST(BlockKeywords, OnePassCountsAsTheStripAndWordPatternsDo) {
-    PrepareBlockKeywords();
+    PrepareKeywords();
     const char* const pieces[] = {"If",   "EndIf", "endIF", "Case", "Select", "x",
                                   "ab",   " ",     "\t",    ":",    "\"",     "'",
                                   "~",    "\\",    ";",     "#",    "*",      ".",
@@ -153,7 +154,7 @@ TEST(BlockKeywords, OnePassCountsAsTheStripAndWordPatternsDo) {
     }
 }
 
-// Every keyword of the table, read back from its flat form, with its group's deltas.
+// Every block keyword with its group's deltas, and the keywords that step nothing.
 TEST(BlockKeywords, EveryKeywordCarriesItsGroupsDeltas) {
     struct Group {
         std::int64_t before;
@@ -194,6 +195,7 @@ TEST(BlockKeywords, EveryKeywordCarriesItsGroupsDeltas) {
           "CompilerDefault"}},
         {0, 2, {"Select", "CompilerSelect"}},
         {-2, 0, {"EndSelect", "CompilerEndSelect"}},
+        {0, 0, {"ProcedureReturn", "To", "Step", "Not", "And", "Or", "Xor", "Debug"}},
     };
     std::size_t total = 0;
     for (const Group& group : groups) {
@@ -202,14 +204,28 @@ TEST(BlockKeywords, EveryKeywordCarriesItsGroupsDeltas) {
             KeywordSteps steps = CountKeywordSteps(line, 0);
             EXPECT_EQ(steps.before, group.before) << keyword;
             EXPECT_EQ(steps.after, group.after) << keyword;
+            const KeywordProperties* found = FindKeyword(keyword);
+            ASSERT_NE(found, nullptr) << keyword;
+            // Every one of them is followed by an operand, never by a call's parentheses.
+            EXPECT_TRUE(found->keepsBlankBeforeParenthesis) << keyword;
             ++total;
         }
     }
-    // Nothing else is a keyword: the maps hold exactly these.
+    // Nothing else is a keyword, and no keyword is listed twice (a second entry would silently
+    // replace the first one's properties).
+    EXPECT_EQ(KeywordTable().size(), total);
     EXPECT_EQ(format.Keywords.size(), total);
+}
+
+TEST(Keywords, CompareWithoutCase) {
+    for (const char* word : {"XOr", "xor", "XOR", "elseif", "ELSEIF", "ElseIf", "procedurereturn"})
+        EXPECT_NE(FindKeyword(word), nullptr) << word;
+    EXPECT_EQ(IndentAfterOf("Select"), 2);
     EXPECT_EQ(IndentAfterOf("select"), 2);
-    EXPECT_EQ(IndentAfterOf("Select"), 0) << "lookups take a lower-case word";
     EXPECT_EQ(IndentAfterOf("until"), 0);
+    // Words that only begin or end like a keyword, and the empty word.
+    for (const char* word : {"", "Ifx", "Xo", "Order", "MyOr", "Debugger", "Step2", "To_", "I"})
+        EXPECT_EQ(FindKeyword(word), nullptr) << word;
 }
 
 } // namespace

@@ -171,6 +171,40 @@ TEST(CommandLineTest, FolderWalksTakeSourceFilesAndLeaveOutWhatIsNotTheUsers) {
               ".git/hooks/h.pb\nbuild/gen.pb\nform.pbf\nnotes.txt\nlib/gen_1.pb\n");
 }
 
+TEST(CommandLineTest, EachFileIsDoneOnceUnderTheFirstNameThatLeadsToIt) {
+    TempFolder folder;
+    const std::string root = folder.Path().string();
+    folder.Write("a.pb", kMessy);
+    folder.Write("sub/c.pb", kMessy);
+    std::filesystem::create_symlink(folder.Path() / "a.pb", folder.Path() / "link.pb");
+    struct Case {
+        std::vector<std::string> named;
+        std::string listed;
+    };
+    const Case cases[] = {
+        {{"a.pb", "a.pb"}, "a.pb\n"},          {{"a.pb", "./a.pb", "sub/../a.pb"}, "a.pb\n"},
+        {{"a.pb", "."}, "a.pb\n./sub/c.pb\n"}, {{"sub", "sub/c.pb", "."}, "sub/c.pb\n./a.pb\n"},
+        {{"link.pb", "a.pb"}, "link.pb\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--check"};
+        for (const auto& name : c.named) args.push_back(root + "/" + name);
+        const ToolRun run = RunFormatter(args);
+        EXPECT_EQ(run.exitCode, 1) << c.listed << run.err;
+        std::string listed = run.out;
+        for (std::size_t at; (at = listed.find(root + "/")) != std::string::npos;)
+            listed.erase(at, root.size() + 1);
+        EXPECT_EQ(listed, c.listed);
+    }
+    // Two workers on one file would each see the other's rewrite as a change under it.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        folder.Write("a.pb", kMessy);
+        const ToolRun run = RunFormatter({"-i", "-j", "4", root + "/a.pb", root + "/a.pb", root});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(ReadBytes(folder.Path() / "a.pb"), kTidy);
+    }
+}
+
 TEST(CommandLineTest, ManyFilesInParallelGiveWhatOneWorkerGives) {
     TempFolder folder;
     std::vector<std::string> args;

@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "formatter/source_files.h"
+#include "formatter/in_place_write.h"
 #include "tool_runner.h"
 
 namespace kavrel::formatter::testing {

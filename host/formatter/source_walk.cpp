@@ -1,0 +1,116 @@
+#include "formatter/source_walk.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <system_error>
+#include <utility>
+
+#include "formatter/file_identity.h"
+#include "formatter/path_glob.h"
+
+namespace fs = std::filesystem;
+
+namespace kavrel::formatter {
+
+namespace {
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+// The files met so far, by what they are on disk: formatting one file twice at once would make
+// each run see the other's rewrite as a change under it.
+class SeenFiles {
+public:
+    // False when path leads to a file already listed. A path that cannot be looked at is kept:
+    // its read reports why.
+    bool FirstTime(const std::string& path) {
+        if (path == kStandardInput) return std::exchange(standardInput_, true) == false;
+        const FileIdentity identity = IdentityOfPath(path);
+        if (!identity.known) return true;
+        return seen_.insert({identity.device, identity.inode}).second;
+    }
+
+private:
+    bool standardInput_ = false;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> seen_;
+};
+
+void CollectFolder(const fs::path& folder, const WalkOptions& walk, SourceList& list) {
+    std::error_code error;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied,
+                                        error);
+    if (error) {
+        list.errors.push_back(folder.string() + ": " + error.message());
+        return;
+    }
+    std::vector<std::string> found;
+    for (const fs::recursive_directory_iterator end; it != end; it.increment(error)) {
+        if (error) break;
+        const std::string name = it->path().filename().string();
+        const std::string walked = it->path().generic_string();
+        std::error_code typeError;
+        const bool isFolder = it->is_directory(typeError);
+        bool skipped = name.starts_with(".") || (isFolder && IsBuildOutput(it->path()));
+        for (const auto& pattern : walk.excludes)
+            skipped = skipped || MatchesExclude(pattern, walked);
+        if (skipped) {
+            if (isFolder) it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file(typeError) && IsPureBasicSourceName(name, walk.includeForms))
+            found.push_back(it->path().string());
+    }
+    if (error) list.errors.push_back(folder.string() + ": " + error.message());
+    std::sort(found.begin(), found.end());
+    list.files.insert(list.files.end(), found.begin(), found.end());
+}
+
+} // namespace
+
+bool IsPureBasicSourceName(std::string_view fileName, bool includeForms) {
+    const std::string name = Lower(fileName);
+    for (const std::string_view extension : {".pb", ".pbi", ".pbf"}) {
+        if (extension == ".pbf" && !includeForms) continue;
+        if (name.size() > extension.size() && name.ends_with(extension)) return true;
+    }
+    return false;
+}
+
+bool IsBuildOutput(const fs::path& folder) {
+    std::error_code error;
+    return fs::exists(folder / "CMakeCache.txt", error) ||
+           fs::exists(folder / "CACHEDIR.TAG", error);
+}
+
+SourceList CollectSources(const std::vector<std::string>& paths, const WalkOptions& walk) {
+    SourceList named;
+    for (const auto& path : paths) {
+        if (path == kStandardInput) {
+            named.files.push_back(path);
+            continue;
+        }
+        std::error_code error;
+        const fs::file_status status = fs::status(path, error);
+        if (error || !fs::exists(status)) {
+            named.errors.push_back(
+                path + ": " + (error ? error.message() : std::string("No such file or directory")));
+        } else if (fs::is_directory(status)) {
+            CollectFolder(path, walk, named);
+        } else {
+            named.files.push_back(path);
+        }
+    }
+    SourceList list;
+    list.errors = std::move(named.errors);
+    SeenFiles seen;
+    for (auto& file : named.files)
+        if (seen.FirstTime(file)) list.files.push_back(std::move(file));
+    return list;
+}
+
+} // namespace kavrel::formatter

@@ -1,0 +1,36 @@
+// Finding the files kavrel-format works on: the paths named on the command line, and the
+// PureBasic sources in the folders among them.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavrel::formatter {
+
+// The name that stands for standard input on the command line.
+inline constexpr std::string_view kStandardInput = "-";
+
+struct SourceList {
+    // In command-line order, each folder's files sorted; each file once, under the first name it
+    // was met by (a file and its folder, "./a.pb" or a link to it are one file).
+    std::vector<std::string> files;
+    std::vector<std::string> errors; // "PATH: reason", for paths that are neither
+};
+
+struct WalkOptions {
+    std::vector<std::string> excludes; // --exclude patterns (see path_glob.h)
+    bool includeForms = false;         // *.pbf as well
+};
+
+// Files are taken as they are named, whatever their extension; folders are searched recursively
+// for *.pb and *.pbi (in any case; *.pbf too with includeForms), without following links to
+// other folders, and without what is hidden, build output or excluded below them.
+SourceList CollectSources(const std::vector<std::string>& paths, const WalkOptions& walk = {});
+
+bool IsPureBasicSourceName(std::string_view fileName, bool includeForms = true);
+// A folder that a build made: a CMake build tree, or one tagged as a cache (CACHEDIR.TAG).
+bool IsBuildOutput(const std::filesystem::path& folder);
+
+} // namespace kavrel::formatter

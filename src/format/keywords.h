@@ -1,0 +1,40 @@
+// PureBasic's keywords that the formatting engine treats apart, in one table, each with what it
+// does to the code around it. Keywords compare without regard to case («XOr», «elseif»).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace kavrel {
+
+struct KeywordProperties {
+    // Block steps, in indentation steps: for the keyword's own line, and for the lines after it.
+    std::int64_t before = 0;
+    std::int64_t after = 0;
+    // A blank the user wrote between the keyword and a "(" after it stays: «ElseIf (a)»,
+    // «ProcedureReturn (x)». After any other word (a name) the blank goes: «Foo (x)» → «Foo(x)».
+    bool keepsBlankBeforeParenthesis = false;
+    // The keyword opens a list that may be continued on the lines after it (not set by any entry
+    // yet; the continuation rules will read it).
+    bool startsContinuedList = false;
+};
+
+struct Keyword {
+    std::string_view name; // as PureBasic's manual spells it
+    KeywordProperties properties;
+};
+
+// Every keyword the engine knows, each once. Reads no state.
+std::span<const Keyword> KeywordTable();
+
+// Fills the engine's keyword look-up from the table; later calls do nothing. Reads and writes
+// format.Keywords and its filter.
+void PrepareKeywords();
+
+// The properties of a word in any case, or nullptr when it is no keyword. Builds the look-up on
+// first use; reads and writes the engine's keyword look-up (format.Keywords and its filter).
+const KeywordProperties* FindKeyword(std::string_view word);
+
+} // namespace kavrel
