@@ -78,6 +78,53 @@ int StopRunning() {
     return code;
 }
 
+// Long enough for the whole-source reformat of a large file in a slow IDE; an IDE that is not
+// handling messages at all is given up on sooner (SMTO_ABORTIFHUNG).
+constexpr DWORD FormatTimeoutMilliseconds = 30000;
+
+int FormatCurrent() {
+    std::string why;
+    std::optional<HWND> editor = CurrentEditorFromEnvironment(why);
+    if (!editor) {
+        Tell("kavrel-tool --format formats the IDE's current source (" + why +
+             "). Register it in Tools > Configure Tools with Arguments --format, the event "
+             "\"Menu Or Shortcut\" and \"Wait until tool quits\" off.");
+        return 1;
+    }
+    FormatOutcome outcome = FormatSource(*editor, FormatTimeoutMilliseconds);
+    if (!outcome.formatted) {
+        Tell(outcome.message);
+        return 1;
+    }
+    Log("formatted the source of editor " +
+        std::to_string(reinterpret_cast<std::uintptr_t>(*editor)));
+    return 0;
+}
+
+int Pause(PauseRequest request) {
+    std::vector<HWND> instances = RunningInstances(StartingIdeProcess());
+    if (instances.empty()) {
+        Tell("kavrel-tool is not running: there is nothing to pause or resume.");
+        return 1;
+    }
+    int code = 0;
+    std::string text;
+    for (HWND instance : instances) {
+        std::optional<bool> paused = PauseInstance(instance, request);
+        if (!paused) {
+            text += "a kavrel-tool did not answer\r\n";
+            code = 1;
+        } else {
+            text += *paused ? "kavrel paused: the IDE's sources are left as they are typed until "
+                              "kavrel-tool --resume\r\n"
+                            : "kavrel serves the IDE's sources\r\n";
+        }
+    }
+    Log(text);
+    Print(text);
+    return code;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -93,6 +140,10 @@ int main(int argc, char** argv) {
         case Command::Settings: return OpenSettings();
         case Command::Status: return ShowStatus();
         case Command::Stop: return StopRunning();
+        case Command::Format: return FormatCurrent();
+        case Command::Pause: return Pause(PauseRequest::Pause);
+        case Command::Resume: return Pause(PauseRequest::Resume);
+        case Command::Toggle: return Pause(PauseRequest::Toggle);
         case Command::Serve: break;
     }
     return Serve();
