@@ -205,7 +205,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         if (mode == Print) expectedOut += outcome.text;
         if (mode == Check && changed) expectedOut += name + "\n";
         if (mode == Diff || mode == CheckDiff)
-            expectedOut += kavrel::formatter::UnifiedDiff(file.contents, outcome.text, name);
+            expectedOut += kavrel::formatter::UnifiedDiff(file.contents, outcome.text,
+                                                          kavrel::formatter::DiffPath(name));
         if (mode == InPlace) onDisk[i] = outcome.text;
     }
     if (badUsage) {

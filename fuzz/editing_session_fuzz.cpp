@@ -52,7 +52,7 @@ LRESULT CALLBACK WatchHook(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\f' || c == '\v';
+    return c == ' ' || c == '\t';
 }
 
 // Enter may build a comment box or continue a comment: those insert prefixes, separator runs and

@@ -35,7 +35,7 @@ constexpr kavrel::fuzzing::TimeBound kFormatBound{0.25, 40e-6};
 std::string NonBlanks(const std::string& text) {
     std::string kept;
     for (char c : text)
-        if (c != ' ' && c != '\t' && c != '\f' && c != '\v') kept += c;
+        if (c != ' ' && c != '\t') kept += c;
     return kept;
 }
 

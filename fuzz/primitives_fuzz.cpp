@@ -152,15 +152,13 @@ struct PlainRule {
     bool withGroups;
 };
 const PlainRule plainRules[] = {
-    {"\\s{2,}(?![;\\s])", " ", false},
-    {"\\s*\\(\\s*", "(", false},
-    {"\\s*\\)\\s*(?![;\\s])|\\s*\\)", ")", false},
-    {"\\s*(?<!:):\\s+:$", "::", false},
-    {"\\s*,\\s*", ", ", false},
-    {"\\s*(?<!:):(?!:)\\s*", " : ", false},
-    {"\\s*\\b(And|Or|Xor|As)\\b\\s*", " \\1 ", true},
-    {"\\b(If|Not)\\b\\s*", "\\1 ", true},
-    {"(\\w+)\\b\\s*\\.\\s*\\b(\\w+)\\b", "\\1.\\2", true},
+    {"[ \\t]{2,}(?![; \\t])", " ", false},
+    {"[ \\t]*(?<!:):[ \\t]+:$", "::", false},
+    {"[ \\t]*,[ \\t]*", ", ", false},
+    {"[ \\t]*(?<!:):(?!:)[ \\t]*", " : ", false},
+    {"[ \\t]*\\b(And|Or|Xor|As)\\b[ \\t]*", " \\1 ", true},
+    {"\\b(If|Not)\\b[ \\t]*", "\\1 ", true},
+    {"(\\w+)\\b[ \\t]*\\.[ \\t]*\\b(\\w+)\\b", "\\1.\\2", true},
 };
 
 void CheckSpacingRule(std::size_t which, const Text& text) {

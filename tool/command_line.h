@@ -11,7 +11,8 @@ namespace kavrel::tool {
 enum class Command {
     Serve,    // started by the IDE on Editor startup: serve its editors until it ends
     Settings, // open the settings file, writing it with the defaults first if there is none
-    Stop,     // end the running instances (the one of this IDE when started by an IDE)
+    Stop,     // end the running instances (the one of this IDE when started by an IDE, or the one
+              // of the process id given)
     Status,   // print what the running instances serve
     Format,   // reformat the IDE's current source (PB_TOOL_Scintilla) through the library
     Pause,    // the running instance of this IDE stops serving its editors, the hook staying
@@ -22,12 +23,14 @@ enum class Command {
 
 struct CommandLine {
     Command command = Command::Serve;
-    std::string error; // not empty: the arguments were not understood; the text says why
+    unsigned long processId = 0; // --stop PID: the IDE's process, or the kavrel-tool's; 0 none
+    std::string error;           // not empty: the arguments were not understood; the text says why
 };
 
 // args: the arguments after the program name.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 std::string UsageText();
+const char* ToolVersion(); // the project's version, as in every file's version resource
 
 } // namespace kavrel::tool

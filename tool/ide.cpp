@@ -5,15 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "unicode.h"
+
 namespace kavrel::tool {
 
 namespace {
 
-std::string Environment(const char* name) {
-    char buffer[32768];
-    DWORD length = GetEnvironmentVariableA(name, buffer, sizeof buffer);
-    if (length == 0 || length >= sizeof buffer) return std::string();
-    return std::string(buffer, length);
+std::string Environment(const wchar_t* name) {
+    static wchar_t buffer[32768]; // the largest a variable can be
+    DWORD length = GetEnvironmentVariableW(name, buffer, 32768);
+    if (length == 0 || length >= 32768) return std::string();
+    return Utf8(std::wstring_view(buffer, length));
 }
 
 std::string FolderOf(const std::string& path) {
@@ -21,8 +23,9 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-bool SameText(const char* a, const char* b) {
-    return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a, -1, b, -1) == CSTR_EQUAL;
+// As the file system compares names: case-blind, the same in every locale.
+bool SameName(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 struct Collect {
@@ -45,7 +48,7 @@ BOOL CALLBACK CollectTopLevel(HWND window, LPARAM data) {
 } // namespace
 
 std::optional<Ide> IdeFromEnvironment(std::string& why) {
-    std::string text = Environment("PB_TOOL_MainWindow");
+    std::string text = Environment(L"PB_TOOL_MainWindow");
     if (text.empty()) {
         why = "PB_TOOL_MainWindow is not set: the tool was not started by the IDE";
         return std::nullopt;
@@ -71,24 +74,24 @@ std::optional<Ide> IdeFromEnvironment(std::string& why) {
 }
 
 std::string PreferencesFolder() {
-    std::string preferences = Environment("PB_TOOL_Preferences");
+    std::string preferences = Environment(L"PB_TOOL_Preferences");
     if (!preferences.empty()) return FolderOf(preferences);
-    std::string appData = Environment("APPDATA");
+    std::string appData = Environment(L"APPDATA");
     if (appData.empty()) return ProgramFolder();
     std::string folder = appData + "\\PureBasic";
-    CreateDirectoryA(folder.c_str(), nullptr); // already there when the IDE ever ran
+    CreateDirectoryW(Wide(folder).c_str(), nullptr); // already there when the IDE ever ran
     return folder;
 }
 
 std::string IdePreferencesFile() {
-    std::string preferences = Environment("PB_TOOL_Preferences");
+    std::string preferences = Environment(L"PB_TOOL_Preferences");
     if (!preferences.empty()) return preferences;
-    std::string appData = Environment("APPDATA");
+    std::string appData = Environment(L"APPDATA");
     return appData.empty() ? std::string() : appData + "\\PureBasic\\PureBasic.prefs";
 }
 
 std::optional<HWND> CurrentEditorFromEnvironment(std::string& why) {
-    std::string text = Environment("PB_TOOL_Scintilla");
+    std::string text = Environment(L"PB_TOOL_Scintilla");
     if (text.empty()) {
         why = "PB_TOOL_Scintilla is not set: the IDE sets it for a tool run from its menu or a "
               "shortcut, with a source open";
@@ -105,14 +108,19 @@ std::optional<HWND> CurrentEditorFromEnvironment(std::string& why) {
 }
 
 std::string ProgramFolder() {
-    char path[MAX_PATH + 1] = {};
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return FolderOf(std::string(path, length));
+    // Installed anywhere, also deeper than MAX_PATH: grow the buffer until the name fits.
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) return FolderOf(Utf8(std::wstring_view(path.data(), length)));
+        if (path.size() >= 32768) return ".";
+        path.resize(path.size() * 2);
+    }
 }
 
 bool IsEditorOf(HWND window, const Ide& ide) {
-    char name[32] = {};
-    if (GetClassNameA(window, name, sizeof name) == 0 || !SameText(name, "Scintilla")) return false;
+    wchar_t name[32] = {};
+    if (GetClassNameW(window, name, 32) == 0 || !SameName(name, L"Scintilla")) return false;
     return GetWindowThreadProcessId(window, nullptr) == ide.threadId;
 }
 
@@ -124,7 +132,7 @@ std::vector<HWND> EditorsOf(const Ide& ide) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::size_t limit) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     bytes.clear();
@@ -140,32 +148,63 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::size_t limi
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
     bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
               written == bytes.size();
+    DWORD error = ok ? ERROR_SUCCESS : GetLastError();
     CloseHandle(file);
+    if (!ok) {
+        DeleteFileW(Wide(path).c_str()); // no half-written file to be read as the settings
+        SetLastError(error == ERROR_SUCCESS ? ERROR_WRITE_FAULT : error);
+    }
     return ok;
 }
 
 bool FileExists(const std::string& path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 bool ModuleLoadedIn(DWORD processId, const std::string& path) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId);
     if (snapshot == INVALID_HANDLE_VALUE) return false;
-    MODULEENTRY32 entry{};
+    MODULEENTRY32W entry{};
     entry.dwSize = sizeof entry;
     bool found = false;
-    for (BOOL more = Module32First(snapshot, &entry); more && !found;
-         more = Module32Next(snapshot, &entry))
-        found = SameText(entry.szExePath, path.c_str());
+    const std::wstring wanted = Wide(path);
+    for (BOOL more = Module32FirstW(snapshot, &entry); more && !found;
+         more = Module32NextW(snapshot, &entry))
+        found = SameName(entry.szExePath, wanted);
     CloseHandle(snapshot);
     return found;
+}
+
+std::optional<DllFacts> ReadDllFactsOfFile(const std::string& path) {
+    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    bool failed = false;
+    DllFacts facts = ReadDllFacts([&](std::uint64_t offset, std::size_t length) {
+        std::string bytes(length, '\0');
+        LARGE_INTEGER at{};
+        at.QuadPart = static_cast<LONGLONG>(offset);
+        DWORD got = 0;
+        if (offset > 0x7FFFFFFFFFFFFFFFull || !SetFilePointerEx(file, at, nullptr, FILE_BEGIN) ||
+            !ReadFile(file, bytes.data(), static_cast<DWORD>(length), &got, nullptr)) {
+            failed = true;
+            got = 0;
+        }
+        bytes.resize(got);
+        return bytes;
+    });
+    DWORD error = GetLastError();
+    CloseHandle(file);
+    if (!failed) return facts;
+    SetLastError(error);
+    return std::nullopt;
 }
 
 } // namespace kavrel::tool

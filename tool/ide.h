@@ -1,3 +1,4 @@
+// Paths here are UTF-8; the calls below them are the system's wide ones.
 // The IDE as the tool sees it from its own process: the main window the IDE handed over, the
 // process and user-interface thread behind it, its editors, and the files beside it.
 #pragma once
@@ -7,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "pe_image.h"
 
 namespace kavrel::tool {
 
@@ -38,8 +41,14 @@ bool IsEditorOf(HWND window, const Ide& ide);
 // False when the file cannot be opened or read; a file larger than limit gives more than limit
 // bytes, not all of it.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::size_t limit);
+// Creates the file (never over an existing one); false, with GetLastError set and nothing left
+// behind, when it cannot be written whole.
 bool WriteWholeFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
+
+// What a DLL file says about itself, reading only the parts that are checked; nothing, with
+// GetLastError set, when the file cannot be opened or read.
+std::optional<DllFacts> ReadDllFactsOfFile(const std::string& path);
 
 // Whether the module at `path` is loaded in process `processId`.
 bool ModuleLoadedIn(DWORD processId, const std::string& path);

@@ -7,26 +7,27 @@
 #include <optional>
 #include <set>
 
+#include "command_line.h"
+#include "hook/tool_contract.h"
 #include "ide.h"
 #include "ide_preferences.h"
 #include "messages.h"
 #include "pe_image.h"
 #include "settings.h"
+#include "unicode.h"
 
 namespace kavrel::tool {
 
 namespace {
 
 // The library's side of the contract.
-constexpr char ServedMarkProperty[] = "KAVREL_Scintilla";
-constexpr char ToolProperty[] = "KAVREL_Tool";
-constexpr char StampProperty[] = "KAVREL_SharedConfig_Date";
-constexpr char MappingName[] = "KAVREL_SharedConfig";
-constexpr DWORD RecordSize = 31;
-constexpr int FlagsOffset = 8;
-constexpr unsigned char FlagHighlightOff = 0x01;
-constexpr char FormatRequestMessageName[] = "KAVREL_FormatSource";
-constexpr WPARAM OccurrenceIndicator = 8;
+using contract::ConfigMappingName;
+using contract::ConfigRecordSize;
+using contract::ConfigStampProperty;
+using contract::ServedEditorProperty;
+using contract::ToolWindowProperty;
+
+// Editor messages the tool sends itself, across processes: numbers only, no pointers.
 constexpr UINT SciSetIndicatorCurrent = 2500;
 constexpr UINT SciIndicatorClearRange = 2505;
 constexpr UINT SciGetTextLength = 2183;
@@ -54,7 +55,6 @@ DWORD RescanMilliseconds() {
 constexpr std::size_t SettingsFileLimit = 64 * 1024;
 // The IDE's preferences run to some tens of kilobytes; the switch is read from what fits.
 constexpr std::size_t IdePreferencesLimit = 4 * 1024 * 1024;
-constexpr std::size_t DllFileLimit = 64 * 1024 * 1024;
 
 UINT StopMessage() {
     static UINT message = RegisterWindowMessageA("KavrelTool.Stop");
@@ -86,13 +86,23 @@ std::int64_t Now() {
     return static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime);
 }
 
-void WriteField(unsigned char* record, int offset, std::int64_t value) {
-    auto bits = static_cast<std::uint64_t>(value);
-    for (int i = 0; i < 8; ++i, bits >>= 8) record[offset + i] = static_cast<unsigned char>(bits);
+std::string ErrorText(DWORD error) {
+    return SystemErrorText(error);
 }
 
-std::string ErrorText(DWORD error) {
-    return "error " + std::to_string(error);
+std::string Quote(const std::string& path) {
+    return "\"" + path + "\"";
+}
+
+// The program file of a process, or empty when the system does not say.
+std::string ProgramOf(DWORD processId) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (process == nullptr) return std::string();
+    std::wstring path(32768, L'\0');
+    DWORD length = static_cast<DWORD>(path.size());
+    bool ok = QueryFullProcessImageNameW(process, 0, path.data(), &length) != 0;
+    CloseHandle(process);
+    return ok ? Utf8(std::wstring_view(path.data(), length)) : std::string();
 }
 
 class Instance {
@@ -119,11 +129,12 @@ private:
     void Rescan();
     void ServeEditor(HWND editor);
     void CheckSettings();
+    bool CheckSettingsFile();
     bool CheckIdePreferences();
     bool HighlightOff() const { return KavrelHighlightOff(settings_.highlight, idePreferences_); }
     std::string HighlightText() const;
-    void Publish(std::int64_t atLeast);
     void SetPaused(bool paused);
+    void Publish(std::int64_t atLeast);
     std::string Status() const;
     void ReplyStatus(HWND requester) const;
 
@@ -144,7 +155,8 @@ private:
     bool running_ = true;
 
     Settings settings_;
-    std::string settingsText_; // the file as last read; a different text is read again
+    std::string settingsText_;  // the file as last read; a different text is read again
+    std::string settingsState_; // what --status says of the file: read, unusable lines, unwritable
     std::string idePreferencesPath_;
     std::string idePreferencesText_;
     std::optional<IdePreferences> idePreferences_; // nothing until the file could be read
@@ -172,36 +184,50 @@ bool Instance::Start() {
     }
     SetPropA(window_, InstanceIdeProperty, AsHandle(ide_.processId));
 
-    // The settings: written with the defaults on first start, then read.
+    // The settings: written with the defaults on first start, then read. A file or log that
+    // cannot be written is said once, here; the tool serves with the defaults all the same.
+    std::string cannotWrite;
     if (!FileExists(settingsPath_)) {
-        if (WriteWholeFile(settingsPath_, SettingsFileText(Settings{})))
+        if (WriteWholeFile(settingsPath_, SettingsFileText(Settings{}))) {
             Log("wrote the default settings to " + settingsPath_);
-        else
-            Log("could not write the default settings to " + settingsPath_ + " (" +
-                ErrorText(GetLastError()) + "); the defaults are used");
+        } else {
+            std::string why = ErrorText(GetLastError());
+            settingsState_ = "cannot be written: " + why + "; the defaults are used";
+            cannotWrite = "the settings file " + Quote(settingsPath_) + " (" + why + ")";
+        }
     }
-    mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, RecordSize,
-                                  MappingName);
+    Log("kavrel-tool " + std::string(ToolVersion()) + " starts for the IDE process " +
+        std::to_string(ide_.processId));
+    if (std::string why = LogProblem(); !why.empty())
+        cannotWrite += (cannotWrite.empty() ? "" : " nor ") +
+                       ("its log " + Quote(LogPath()) + " (" + why + ")");
+    if (!cannotWrite.empty())
+        TellInBackground("kavrel-tool cannot write " + cannotWrite +
+                         ". It serves the IDE with the default settings. Check that the folder "
+                         "exists and that you may write to it; kavrel-tool --status shows the "
+                         "state.");
+    mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                  ConfigRecordSize, ConfigMappingName);
     if (mapping_ != nullptr && GetLastError() == ERROR_ALREADY_EXISTS)
         Log("the settings mapping already exists (a kavrel-tool serves another IDE); both "
             "publish the same settings file's values");
     if (mapping_ != nullptr)
         view_ = static_cast<unsigned char*>(
-            MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, RecordSize));
+            MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, ConfigRecordSize));
     if (view_ == nullptr)
         Log("could not create the settings mapping (" + ErrorText(GetLastError()) +
             "); the editors get black highlights and no separator width");
     CheckSettings();
     if (stamp_ == 0) Publish(0); // no readable file: the defaults
     std::string folder = settingsPath_.substr(0, settingsPath_.find_last_of("\\/"));
-    settingsChanges_ = FindFirstChangeNotificationA(
-        folder.c_str(), FALSE,
+    settingsChanges_ = FindFirstChangeNotificationW(
+        Wide(folder).c_str(), FALSE,
         FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE);
     if (settingsChanges_ == INVALID_HANDLE_VALUE) settingsChanges_ = nullptr;
 
     // Mark and announce first, then hook: the library's first call then finds everything set.
     Rescan();
-    dll_ = LoadLibraryA(dllPath_.c_str());
+    dll_ = LoadLibraryW(Wide(dllPath_).c_str());
     auto procedure =
         dll_ != nullptr
             ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(dll_, "WndProc")))
@@ -282,9 +308,10 @@ void Instance::Shutdown() {
     // Stopped while the IDE goes on: take the marks and this window off its windows, so that
     // nothing of this run stays behind. The stamps stay: a later run's are newer anyway.
     if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
-        for (HWND editor : editors_) RemovePropA(editor, ServedMarkProperty);
+        for (HWND editor : editors_) RemovePropA(editor, ServedEditorProperty);
         for (HWND parent : parents_)
-            if (GetPropA(parent, ToolProperty) == window_) RemovePropA(parent, ToolProperty);
+            if (GetPropA(parent, ToolWindowProperty) == window_)
+                RemovePropA(parent, ToolWindowProperty);
     }
     if (dll_ != nullptr) FreeLibrary(dll_);
     dll_ = nullptr;
@@ -351,43 +378,62 @@ void Instance::Rescan() {
 }
 
 void Instance::ServeEditor(HWND editor) {
-    if (!paused_ && GetPropA(editor, ServedMarkProperty) == nullptr)
-        SetPropA(editor, ServedMarkProperty, AsHandle(1));
+    if (!paused_ && GetPropA(editor, ServedEditorProperty) == nullptr)
+        SetPropA(editor, ServedEditorProperty, AsHandle(1));
     // The editor notifies this window; it is the one the library reads the properties of.
     HWND parent = GetParent(editor);
     editors_.insert(editor);
     if (parent == nullptr) return;
     parents_.insert(parent);
-    if (GetPropA(parent, ToolProperty) != window_) SetPropA(parent, ToolProperty, window_);
-    std::int64_t parentStamp = AsNumber(GetPropA(parent, StampProperty));
+    if (GetPropA(parent, ToolWindowProperty) != window_)
+        SetPropA(parent, ToolWindowProperty, window_);
+    std::int64_t parentStamp = AsNumber(GetPropA(parent, ConfigStampProperty));
     if (parentStamp > stamp_)
         Publish(parentStamp + 1); // an earlier tool's stamp: ours must be newer to count
     else if (parentStamp != stamp_)
-        SetPropA(parent, StampProperty, AsHandle(stamp_));
+        SetPropA(parent, ConfigStampProperty, AsHandle(stamp_));
 }
 
 void Instance::CheckSettings() {
-    bool changed = CheckIdePreferences();
+    const bool idePreferencesChanged = CheckIdePreferences();
+    if (CheckSettingsFile() || idePreferencesChanged) Publish(0);
+}
+
+// Whether the settings changed (or were never published).
+bool Instance::CheckSettingsFile() {
     // A file that is gone or cannot be read now (an editor may hold it while it saves) changes
     // nothing: the settings in force stay, and the next check reads it again.
     std::string text;
-    if (ReadWholeFile(settingsPath_, text, SettingsFileLimit) &&
-        (text != settingsText_ || stamp_ == 0)) {
-        settingsText_ = text;
-        ParsedSettings parsed = text.size() > SettingsFileLimit
-                                    ? ParsedSettings{Settings{}, {{1, "the file is too large"}}}
-                                    : ParseSettings(text);
-        if (!parsed.problems.empty())
-            TellInBackground(DescribeProblems(settingsPath_, parsed.problems));
-        changed = changed || !(parsed.settings == settings_) || stamp_ == 0;
-        settings_ = parsed.settings;
+    if (!ReadWholeFile(settingsPath_, text, SettingsFileLimit)) {
+        DWORD error = GetLastError();
+        bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        if (missing && settingsState_.starts_with("cannot be written")) return false; // said so
+        settingsState_ =
+            missing ? "missing; the defaults are used (kavrel-tool --settings "
+                      "writes it)"
+                    : "cannot be read: " + ErrorText(error) + "; the settings in force stay";
+        return false;
     }
-    if (changed) Publish(0);
+    if (text == settingsText_ && stamp_ != 0) return false;
+    settingsText_ = text;
+    ParsedSettings parsed = text.size() > SettingsFileLimit
+                                ? ParsedSettings{Settings{}, {{1, "the file is too large"}}}
+                                : ParseSettings(text);
+    settingsState_ = parsed.problems.empty()
+                         ? "read"
+                         : "read, with " + std::to_string(parsed.problems.size()) + " line" +
+                               (parsed.problems.size() == 1 ? "" : "s") +
+                               " it cannot use (their settings keep the defaults)";
+    if (!parsed.problems.empty())
+        TellInBackground(DescribeProblems(settingsPath_, parsed.problems));
+    if (parsed.settings == settings_ && stamp_ != 0) return false;
+    settings_ = parsed.settings;
+    return true;
 }
 
-// Whether the IDE's own highlight of repeated selections changed. A file that cannot be read now
-// (the IDE may be saving it) keeps what was read before; one never read counts as the IDE's
-// defaults.
+// Whether the IDE's own highlight of repeated selections changed what kavrel's is. A file that
+// cannot be read now (the IDE may be saving it) keeps what was read before; one never read counts
+// as the IDE's defaults.
 bool Instance::CheckIdePreferences() {
     std::string text;
     if (idePreferencesPath_.empty() ||
@@ -426,13 +472,13 @@ void Instance::SetPaused(bool paused) {
     }
     Log("paused: the IDE's editors are left alone until --resume");
     for (HWND editor : editors_) {
-        RemovePropA(editor, ServedMarkProperty);
+        RemovePropA(editor, ServedEditorProperty);
         // The occurrence marks would stay on the text, unexplained: they go with the service.
         DWORD_PTR length = 0;
         if (SendMessageTimeoutA(editor, SciGetTextLength, 0, 0, SMTO_ABORTIFHUNG, 1000, &length) !=
             0) {
             DWORD_PTR ignored = 0;
-            SendMessageTimeoutA(editor, SciSetIndicatorCurrent, OccurrenceIndicator, 0,
+            SendMessageTimeoutA(editor, SciSetIndicatorCurrent, contract::OccurrenceIndicator, 0,
                                 SMTO_ABORTIFHUNG, 1000, &ignored);
             SendMessageTimeoutA(editor, SciIndicatorClearRange, 0, static_cast<LPARAM>(length),
                                 SMTO_ABORTIFHUNG, 1000, &ignored);
@@ -443,20 +489,22 @@ void Instance::SetPaused(bool paused) {
 void Instance::Publish(std::int64_t atLeast) {
     stamp_ = std::max({Now(), stamp_ + 1, atLeast});
     if (view_ != nullptr) {
-        unsigned char record[RecordSize] = {};
-        WriteField(record, 0, stamp_);
-        WriteField(record, 15, settings_.separatorWidth);
-        WriteField(record, 23, settings_.highlightColour);
-        record[FlagsOffset] = HighlightOff() ? FlagHighlightOff : 0;
+        unsigned char record[ConfigRecordSize] = {};
+        contract::WriteField(record, contract::StampOffset, stamp_);
+        contract::WriteField(record, contract::SeparatorWidthOffset, settings_.separatorWidth);
+        contract::WriteField(record, contract::HighlightColourOffset, settings_.highlightColour);
+        record[contract::SwitchesOffset] = HighlightOff() ? contract::SwitchHighlightOff : 0;
         // The stamp goes in last: a library that copies the record meanwhile (an editor under
         // a parent with the old stamp may) gets the old stamp with it, and so reads again when
         // it sees the new one, rather than keeping new-stamped old values.
-        std::copy(record + 8, record + RecordSize, view_ + 8);
+        constexpr int stampEnd = contract::StampOffset + contract::FieldWidth;
+        static_assert(contract::StampOffset == 0);
+        std::copy(record + stampEnd, record + ConfigRecordSize, view_ + stampEnd);
         std::atomic_thread_fence(std::memory_order_release);
-        std::copy(record, record + 8, view_);
+        std::copy(record, record + stampEnd, view_);
     }
     // The record first, then the stamps: a library that sees a new stamp finds the new record.
-    for (HWND parent : parents_) SetPropA(parent, StampProperty, AsHandle(stamp_));
+    for (HWND parent : parents_) SetPropA(parent, ConfigStampProperty, AsHandle(stamp_));
     Log("published SeparatorWidth = " + std::to_string(settings_.separatorWidth) +
         ", HighlightColour = " + FormatColour(settings_.highlightColour) + ", highlight " +
         HighlightText() + " (stamp " + std::to_string(stamp_) + ") to " +
@@ -464,21 +512,27 @@ void Instance::Publish(std::int64_t atLeast) {
 }
 
 std::string Instance::Status() const {
-    std::string status = "kavrel-tool process " + std::to_string(GetCurrentProcessId()) +
-                         " serves the IDE process " + std::to_string(ide_.processId) +
-                         " (main window " + HandleText(ide_.mainWindow) + ", thread " +
-                         std::to_string(ide_.threadId) + ")\r\n";
-    status += "editors: " + std::to_string(editors_.size()) + " under " +
+    std::string program = ProgramOf(ide_.processId);
+    std::string status = "kavrel-tool " + std::string(ToolVersion()) + " (process " +
+                         std::to_string(GetCurrentProcessId()) + ") serves the IDE process " +
+                         std::to_string(ide_.processId) + (program.empty() ? "" : ", " + program) +
+                         "\r\n";
+    status += "  editors: " + std::to_string(editors_.size()) + " under " +
               std::to_string(parents_.size()) + " parent windows\r\n";
-    status += "settings: " + settingsPath_ +
-              ": SeparatorWidth = " + std::to_string(settings_.separatorWidth) +
-              ", HighlightColour = " + FormatColour(settings_.highlightColour) + "\r\n";
-    status += "highlight: " + HighlightText() + "\r\n";
-    status += std::string("serving: ") +
+    status += "  settings: " + settingsPath_ + ": " + settingsState_ + "\r\n";
+    status += "    SeparatorWidth = " + std::to_string(settings_.separatorWidth) +
+              ", HighlightColour = " + FormatColour(settings_.highlightColour) + " (stamp " +
+              std::to_string(stamp_) + ")\r\n";
+    status += "  highlight: " + HighlightText() + "\r\n";
+    status += std::string("  serving: ") +
               (paused_ ? "paused (kavrel-tool --resume serves the editors again)" : "yes") + "\r\n";
-    status += "stamp: " + std::to_string(stamp_) + "\r\n";
-    status += "hook: " + std::string(hook_ != nullptr ? "installed" : "none") + "\r\n";
-    status += "kavrel.dll: " + dllPath_ +
+    std::string logProblem = LogProblem();
+    status += "  log: " + LogPath() +
+              (logProblem.empty() ? "" : ": cannot be written: " + logProblem) + "\r\n";
+    status += "  hook: " + std::string(hook_ != nullptr ? "installed" : "none") +
+              " (IDE main window " + HandleText(ide_.mainWindow) + ", thread " +
+              std::to_string(ide_.threadId) + ")\r\n";
+    status += "  kavrel.dll: " + dllPath_ +
               ", loaded in the IDE: " + (ModuleLoadedIn(ide_.processId, dllPath_) ? "yes" : "no") +
               "\r\n";
     return status;
@@ -492,20 +546,16 @@ void Instance::ReplyStatus(HWND requester) const {
                         reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 2000, &result);
 }
 
-std::string Quote(const std::string& path) {
-    return "\"" + path + "\"";
-}
-
 // Why the tool will not serve the IDE, or empty.
 std::string CheckDll(const std::string& dllPath) {
     if (!FileExists(dllPath))
         return "kavrel.dll is missing: it must be in the same folder as kavrel-tool.exe (" +
                Quote(dllPath) + "). Unzip the whole kavrel package into one folder.";
-    std::string bytes;
-    if (!ReadWholeFile(dllPath, bytes, DllFileLimit) || bytes.size() > DllFileLimit)
+    std::optional<DllFacts> facts = ReadDllFactsOfFile(dllPath);
+    if (!facts)
         return "kavrel-tool cannot read " + Quote(dllPath) + " (" + ErrorText(GetLastError()) +
                ").";
-    std::string why = WhyNotKavrel(ReadDllFacts(bytes));
+    std::string why = WhyNotKavrel(*facts);
     if (!why.empty())
         return Quote(dllPath) + " is not kavrel's DLL: " + why +
                ". Put the kavrel.dll of the same package beside kavrel-tool.exe.";
@@ -529,7 +579,7 @@ int Serve() {
     // One instance per IDE process: a second start (the tool registered twice, or started by
     // hand with the IDE's variables) would hook the library in twice.
     std::string mutexName = "Local\\kavrel-tool-ide-" + std::to_string(ide->processId);
-    HANDLE mutex = CreateMutexA(nullptr, TRUE, mutexName.c_str());
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, Wide(mutexName).c_str());
     if (mutex == nullptr || GetLastError() == ERROR_ALREADY_EXISTS) {
         Log("kavrel-tool already serves the IDE process " + std::to_string(ide->processId) +
             "; this second start ends");
@@ -574,13 +624,15 @@ int Serve() {
     return code;
 }
 
-std::vector<HWND> RunningInstances(DWORD ideProcessId) {
-    std::vector<HWND> found;
+std::vector<RunningInstance> RunningInstances(DWORD ideProcessId) {
+    std::vector<RunningInstance> found;
     for (HWND window = FindWindowExA(HWND_MESSAGE, nullptr, InstanceWindowClass, nullptr);
          window != nullptr;
          window = FindWindowExA(HWND_MESSAGE, window, InstanceWindowClass, nullptr)) {
         DWORD ide = static_cast<DWORD>(AsNumber(GetPropA(window, InstanceIdeProperty)));
-        if (ideProcessId == 0 || ide == ideProcessId) found.push_back(window);
+        DWORD tool = 0;
+        GetWindowThreadProcessId(window, &tool);
+        if (ideProcessId == 0 || ide == ideProcessId) found.push_back({window, tool, ide});
     }
     return found;
 }
@@ -648,7 +700,7 @@ LRESULT CALLBACK FormatReceiver(HWND window, UINT message, WPARAM wParam, LPARAM
 
 FormatOutcome FormatSource(HWND editor, DWORD timeoutMilliseconds) {
     FormatOutcome outcome;
-    if (GetPropA(editor, ServedMarkProperty) == nullptr) {
+    if (GetPropA(editor, ServedEditorProperty) == nullptr) {
         DWORD ideProcess = 0;
         GetWindowThreadProcessId(editor, &ideProcess);
         outcome.message =
@@ -671,7 +723,7 @@ FormatOutcome FormatSource(HWND editor, DWORD timeoutMilliseconds) {
             "kavrel-tool could not create its window (" + ErrorText(GetLastError()) + ").";
         return outcome;
     }
-    const UINT request = RegisterWindowMessageA(FormatRequestMessageName);
+    const UINT request = RegisterWindowMessageA(contract::FormatRequestMessageName);
     DWORD_PTR result = 0;
     // The library answers from inside the editor's handling of the request, by a posted
     // message. An IDE that waits for this tool never handles the request: the send gives up.

@@ -16,8 +16,14 @@ constexpr char InstanceWindowClass[] = "KavrelToolWindow";
 // The started-by-the-IDE path: checks, then serves. Returns the exit code.
 int Serve();
 
-// The running instances' windows; with ideProcessId not 0, only the one serving that IDE.
-std::vector<HWND> RunningInstances(DWORD ideProcessId);
+struct RunningInstance {
+    HWND window;
+    DWORD toolProcess;
+    DWORD ideProcess;
+};
+
+// The running instances; with ideProcessId not 0, only the one serving that IDE.
+std::vector<RunningInstance> RunningInstances(DWORD ideProcessId);
 // What an instance serves, as lines of text; empty when it did not answer.
 std::string QueryStatus(HWND instance);
 // Asks an instance to end and waits for its process to be gone; false when it outlived the wait.

@@ -9,14 +9,14 @@ namespace {
 
 // Little-endian reads that fail on bytes past the end instead of reading them.
 struct Bytes {
-    std::string_view data;
+    const ReadAt& read;
 
     std::optional<std::uint32_t> U(std::uint64_t offset, int width) const {
-        if (offset > data.size() || data.size() - offset < static_cast<std::uint64_t>(width))
-            return std::nullopt;
+        std::string got = read(offset, static_cast<std::size_t>(width));
+        if (got.size() != static_cast<std::size_t>(width)) return std::nullopt;
         std::uint32_t value = 0;
         for (int i = width - 1; i >= 0; --i)
-            value = (value << 8) | static_cast<unsigned char>(data[offset + i]);
+            value = (value << 8) | static_cast<unsigned char>(got[static_cast<std::size_t>(i)]);
         return value;
     }
     std::optional<std::uint32_t> U16(std::uint64_t offset) const { return U(offset, 2); }
@@ -44,22 +44,23 @@ struct Image {
         return std::nullopt;
     }
 
+    // A NUL-ended name, cut to MaxExportNameLength (and marked so) when longer.
     std::optional<std::string> CString(std::uint32_t rva) const {
         std::optional<std::uint64_t> at = Offset(rva);
-        if (!at || *at >= bytes.data.size()) return std::nullopt;
-        std::size_t end = bytes.data.find('\0', *at);
-        if (end == std::string_view::npos) return std::nullopt;
-        return std::string(bytes.data.substr(*at, end - *at));
+        if (!at) return std::nullopt;
+        std::string text = bytes.read(*at, MaxExportNameLength + 1);
+        std::size_t end = text.find('\0');
+        if (end != std::string::npos) return text.substr(0, end);
+        if (text.size() <= MaxExportNameLength) return std::nullopt; // the file ends first
+        text.resize(MaxExportNameLength);
+        return text + "...";
     }
 };
 
-// substr that gives what there is instead of throwing for a start past the end: every offset
-// comes from the file.
-std::string_view Slice(std::string_view data, std::uint64_t start, std::uint64_t length) {
-    if (start >= data.size()) return std::string_view();
-    return data.substr(static_cast<std::size_t>(start),
-                       static_cast<std::size_t>(std::min<std::uint64_t>(length, data.size())));
-}
+// Our version block is about a kilobyte; the reader takes no more than this of any.
+constexpr std::size_t MaxVersionBlock = 64 * 1024;
+// A DLL has a handful of sections; the headers of more than this are not read.
+constexpr std::uint32_t MaxSections = 96;
 
 constexpr std::uint32_t MachineAmd64 = 0x8664;
 constexpr std::uint32_t Pe32Plus = 0x20B;
@@ -76,7 +77,7 @@ void ReadExports(const Image& image, std::uint32_t rva, DllFacts& facts) {
     if (!functions || !names || !nameTable) return;
     facts.exportCount = static_cast<int>(std::min<std::uint32_t>(*functions, 1u << 20));
     std::optional<std::uint64_t> table = image.Offset(*nameTable);
-    for (std::uint32_t i = 0; table && i < *names && i < 4096; ++i) {
+    for (std::uint32_t i = 0; table && i < *names && i < MaxExportNamesRead; ++i) {
         std::optional<std::uint32_t> nameRva = image.bytes.U32(*table + 4ull * i);
         std::optional<std::string> name = nameRva ? image.CString(*nameRva) : std::nullopt;
         if (!name) break;
@@ -90,7 +91,9 @@ std::optional<std::uint32_t> ResourceEntry(const Image& image, std::uint64_t dir
     std::optional<std::uint32_t> named = image.bytes.U16(dir + 12);
     std::optional<std::uint32_t> ids = image.bytes.U16(dir + 14);
     if (!named || !ids) return std::nullopt;
-    for (std::uint32_t i = 0; i < *named + *ids; ++i) {
+    // A version resource sits among a few dozen types; a directory claiming thousands of entries
+    // is looked at no further than that.
+    for (std::uint32_t i = 0; i < std::min<std::uint32_t>(*named + *ids, 256); ++i) {
         std::uint64_t entry = dir + 16 + 8ull * i;
         std::optional<std::uint32_t> name = image.bytes.U32(entry);
         std::optional<std::uint32_t> offset = image.bytes.U32(entry + 4);
@@ -101,7 +104,7 @@ std::optional<std::uint32_t> ResourceEntry(const Image& image, std::uint64_t dir
 }
 
 // The VS_VERSIONINFO block: type RT_VERSION, then its first name and first language.
-std::optional<std::string_view> VersionBlock(const Image& image, std::uint32_t rva) {
+std::optional<std::string> VersionBlock(const Image& image, std::uint32_t rva) {
     std::optional<std::uint64_t> base = image.Offset(rva);
     if (!base) return std::nullopt;
     std::uint64_t dir = *base;
@@ -118,8 +121,8 @@ std::optional<std::string_view> VersionBlock(const Image& image, std::uint32_t r
     std::optional<std::uint32_t> size = image.bytes.U32(dir + 4);
     if (!dataRva || !size) return std::nullopt;
     std::optional<std::uint64_t> data = image.Offset(*dataRva);
-    if (!data || *data > image.bytes.data.size()) return std::nullopt;
-    return Slice(image.bytes.data, *data, *size);
+    if (!data) return std::nullopt;
+    return image.bytes.read(*data, std::min<std::size_t>(*size, MaxVersionBlock));
 }
 
 // A string value of the version block: the UTF-16 key and its NUL, padding to a 32-bit
@@ -146,13 +149,13 @@ std::string VersionString(std::string_view block, std::string_view key) {
 
 } // namespace
 
-DllFacts ReadDllFacts(std::string_view data) {
+DllFacts ReadDllFacts(const ReadAt& read) {
     DllFacts facts;
-    Image image{Bytes{data}, {}};
+    Image image{Bytes{read}, {}};
     const Bytes& b = image.bytes;
-    if (data.substr(0, 2) != "MZ") return facts;
+    if (read(0, 2) != "MZ") return facts;
     std::optional<std::uint32_t> pe = b.U32(0x3C);
-    if (!pe || Slice(data, *pe, 4) != std::string_view("PE\0\0", 4)) return facts;
+    if (!pe || read(*pe, 4) != std::string_view("PE\0\0", 4)) return facts;
     std::uint64_t header = *pe + 4ull;
     std::optional<std::uint32_t> machine = b.U16(header);
     std::optional<std::uint32_t> sectionCount = b.U16(header + 2);
@@ -168,6 +171,7 @@ DllFacts ReadDllFacts(std::string_view data) {
     if (!facts.x64) return facts; // the directories below are laid out for PE32+ only
 
     std::uint64_t sectionTable = optional + *optionalSize;
+    if (*sectionCount > MaxSections) return facts; // no loader would take it: no sections known
     for (std::uint32_t i = 0; i < *sectionCount; ++i) {
         std::uint64_t s = sectionTable + 40ull * i;
         std::optional<std::uint32_t> vsize = b.U32(s + 8), va = b.U32(s + 12),
@@ -184,12 +188,19 @@ DllFacts ReadDllFacts(std::string_view data) {
     };
     if (std::optional<std::uint32_t> exports = directory(0)) ReadExports(image, *exports, facts);
     if (std::optional<std::uint32_t> resources = directory(2)) {
-        if (std::optional<std::string_view> block = VersionBlock(image, *resources)) {
+        if (std::optional<std::string> block = VersionBlock(image, *resources)) {
             facts.productName = VersionString(*block, "ProductName");
             facts.productVersion = VersionString(*block, "ProductVersion");
         }
     }
     return facts;
+}
+
+DllFacts ReadDllFacts(std::string_view bytes) {
+    return ReadDllFacts([bytes](std::uint64_t offset, std::size_t length) {
+        if (offset >= bytes.size()) return std::string();
+        return std::string(bytes.substr(static_cast<std::size_t>(offset), length));
+    });
 }
 
 std::string WhyNotKavrel(const DllFacts& facts) {

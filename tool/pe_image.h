@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,17 @@ struct DllFacts {
     std::string productVersion; // and its ProductVersion
 };
 
+// The file as the reader asks for it: at most `length` bytes from `offset` (fewer at its end,
+// none past it). The reader asks only for what it checks, a few kilobytes of any file, so that a
+// crafted file can make it neither read nor hold much.
+using ReadAt = std::function<std::string(std::uint64_t offset, std::size_t length)>;
+
+// Longest export name read; a longer one counts as a name, cut to this and marked as cut.
+constexpr std::size_t MaxExportNameLength = 256;
+// Export names read; kavrel's DLL has one, so a few more are enough to tell it is not.
+constexpr std::size_t MaxExportNamesRead = 16;
+
+DllFacts ReadDllFacts(const ReadAt& read);
 DllFacts ReadDllFacts(std::string_view bytes);
 
 // Empty when facts describe kavrel.dll as this project builds it: a 64-bit DLL that exports

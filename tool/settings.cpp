@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -47,6 +48,77 @@ std::string Quoted(std::string_view text) {
     return quoted + "\"";
 }
 
+void AppendUtf8(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// UTF-16 in the given byte order to UTF-8; false on an odd length or an unpaired surrogate.
+bool Utf16ToUtf8(std::string_view bytes, bool bigEndian, std::string& text) {
+    if (bytes.size() % 2 != 0) return false;
+    auto unit = [&](std::size_t i) -> std::uint32_t {
+        auto first = static_cast<unsigned char>(bytes[2 * i]);
+        auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
+        return bigEndian ? (first << 8 | second) : (second << 8 | first);
+    };
+    const std::size_t units = bytes.size() / 2;
+    for (std::size_t i = 0; i < units; ++i) {
+        std::uint32_t c = unit(i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units && unit(i + 1) >= 0xDC00 &&
+            unit(i + 1) < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(++i) - 0xDC00);
+        else if (c >= 0xD800 && c < 0xE000)
+            return false;
+        AppendUtf8(text, c);
+    }
+    return true;
+}
+
+// The file's text as UTF-8. Notepad saves "Unicode" as UTF-16 with a byte-order mark, some tools
+// without one; either is converted. Empty `why` when the text could be had.
+std::string TextOf(std::string_view bytes, std::string& why) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
+    std::optional<bool> bigEndian;
+    if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
+        bigEndian = bytes[0] == '\xFE';
+        bytes.remove_prefix(2);
+    } else if (bytes.find('\0') != std::string_view::npos) {
+        // Without a mark: the text is ASCII, so UTF-16 has a NUL in every other byte.
+        std::size_t evenNuls = 0, oddNuls = 0;
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            if (bytes[i] == '\0') ++(i % 2 == 0 ? evenNuls : oddNuls);
+        const std::size_t half = bytes.size() / 2;
+        if (oddNuls * 4 >= half * 3 && evenNuls * 4 < half)
+            bigEndian = false;
+        else if (evenNuls * 4 >= half * 3 && oddNuls * 4 < half)
+            bigEndian = true;
+        else {
+            why = "the file holds NUL bytes, so it is not a text file; save it as text (UTF-8)";
+            return std::string();
+        }
+    }
+    if (!bigEndian) return std::string(bytes);
+    std::string text;
+    if (!Utf16ToUtf8(bytes, *bigEndian, text)) {
+        why = "the file is not valid UTF-16 text; save it as UTF-8";
+        return std::string();
+    }
+    return text;
+}
+
 } // namespace
 
 const char* HighlightModeName(HighlightMode mode) {
@@ -85,14 +157,24 @@ std::string FormatColour(std::int64_t colour) {
            ", " + std::to_string((colour >> 16) & 0xFF) + ")";
 }
 
-ParsedSettings ParseSettings(std::string_view fileText) {
+ParsedSettings ParseSettings(std::string_view fileBytes) {
     ParsedSettings parsed;
-    if (fileText.substr(0, 3) == "\xEF\xBB\xBF") fileText.remove_prefix(3);
+    std::string why;
+    const std::string decoded = TextOf(fileBytes, why);
+    if (!why.empty()) {
+        parsed.problems.push_back({1, why});
+        return parsed;
+    }
+    std::string_view fileText = decoded;
     int lineNumber = 0;
     while (!fileText.empty()) {
-        std::size_t end = fileText.find('\n');
+        // Lines end in CR LF, LF or a lone CR (old Mac editors).
+        std::size_t end = fileText.find_first_of("\r\n");
         std::string_view line = fileText.substr(0, end);
-        fileText = end == std::string_view::npos ? std::string_view() : fileText.substr(end + 1);
+        std::size_t next = end == std::string_view::npos       ? fileText.size()
+                           : fileText.substr(end, 2) == "\r\n" ? end + 2
+                                                               : end + 1;
+        fileText.remove_prefix(next);
         ++lineNumber;
         auto problem = [&](std::string message) {
             parsed.problems.push_back({lineNumber, std::move(message)});
@@ -168,7 +250,10 @@ std::string SettingsFileText(const Settings& settings) {
     text += "SeparatorWidth = " + std::to_string(settings.separatorWidth) + "\n";
     text += "HighlightColour = " + FormatColour(settings.highlightColour) + "\n";
     text += std::string("Highlight = ") + HighlightModeName(settings.highlight) + "\n";
-    return text;
+    // UTF-8 with its mark and CR LF: older Notepads show a non-ASCII path in it only so.
+    std::string file = "\xEF\xBB\xBF";
+    for (char c : text) file += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return file;
 }
 
 std::string DescribeProblems(const std::string& path,
@@ -176,8 +261,12 @@ std::string DescribeProblems(const std::string& path,
     std::string message = "The settings file " + path + " has " +
                           (problems.size() == 1 ? std::string("a line") : "lines") +
                           " kavrel cannot use; the default is used instead:";
-    for (const SettingsProblem& p : problems)
-        message += "\nline " + std::to_string(p.line) + ": " + p.message;
+    // A box the user can read to its end: a file of thousands of bad lines is no settings file.
+    const std::size_t shown = std::min(problems.size(), MaxProblemsShown);
+    for (std::size_t i = 0; i < shown; ++i)
+        message += "\nline " + std::to_string(problems[i].line) + ": " + problems[i].message;
+    if (problems.size() > shown)
+        message += "\nand " + std::to_string(problems.size() - shown) + " more";
     return message;
 }
 

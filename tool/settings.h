@@ -42,7 +42,9 @@ struct ParsedSettings {
     std::vector<SettingsProblem> problems;
 };
 
-ParsedSettings ParseSettings(std::string_view fileText);
+// fileBytes: the file as read. UTF-8 (with or without a byte-order mark) or UTF-16 (Notepad's
+// "Unicode"); lines end in CR LF, LF or CR. A file that is no text is one problem, on line 1.
+ParsedSettings ParseSettings(std::string_view fileBytes);
 
 // The colour syntax PureBasic programmers write: "$BBGGRR" (1 to 6 hex digits) or
 // "RGB(r, g, b)" with each part 0 to 255, decimal or $hex. Case and blanks do not matter.
@@ -50,8 +52,12 @@ std::optional<std::int64_t> ParseColour(std::string_view text);
 // "RGB(r, g, b)" for a colour in $BBGGRR order.
 std::string FormatColour(std::int64_t colour);
 
-// The whole file as the tool writes it on first start: comments on each setting, then the values.
+// The whole file as the tool writes it on first start: comments on each setting, then the values;
+// UTF-8 with a byte-order mark, CR LF line ends.
 std::string SettingsFileText(const Settings& settings);
+
+// Problems listed one by one in the message; the rest are counted.
+constexpr std::size_t MaxProblemsShown = 10;
 
 // All problems as one message for the log and the message box, naming the file.
 std::string DescribeProblems(const std::string& path, const std::vector<SettingsProblem>& problems);

@@ -15,6 +15,7 @@
 #include "formatter/in_place_write.h"
 #include "formatter/temporary_files.h"
 #include "formatter/unified_diff.h"
+#include "formatter/utf8_path.h"
 #include "formatter/worker_pool.h"
 
 namespace kavrel::formatter {
@@ -51,6 +52,12 @@ bool SettingsFor(const std::string& path, const RunOptions& options, FormatOptio
 
 bool PrintsFormattedText(const RunOptions& options) {
     return !options.inPlace && !options.check && !options.diff;
+}
+
+// A file that is done but has something to say: carried in the error of a result whose status
+// is not kFailed, one reason a line.
+void AddWarning(JobResult& result, const std::string& reason) {
+    result.error += reason + "\n";
 }
 
 JobResult ProcessFile(const std::string& path, const ReadResult& standardInput,
@@ -96,8 +103,11 @@ JobResult ProcessFile(const std::string& path, const ReadResult& standardInput,
             }
         }
     } else if (options.diff) {
-        result.output = UnifiedDiff(bytes, formatted.text, DisplayName(path, options));
+        result.output = UnifiedDiff(bytes, formatted.text, DiffPath(DisplayName(path, options)));
         if (options.color) result.output = ColouredDiff(result.output);
+        if (changed && HasLoneCarriageReturn(bytes))
+            AddWarning(result, "its lines end in a carriage return alone, which no patch tool "
+                               "takes: the diff is for reading only");
     } else if (!options.check) {
         result.output = std::move(formatted.text);
     }
@@ -138,6 +148,10 @@ public:
     void Report(const std::string& message) {
         err_ << "kavrel-format: " << message << "\n";
         any_ = true;
+    }
+    // Something worth knowing that leaves the exit code alone.
+    void Warn(const std::string& name, std::string_view note) {
+        err_ << "kavrel-format: " << name << ": " << note << "\n";
     }
     bool Any() const { return any_; }
 
@@ -206,7 +220,15 @@ private:
     void Show(std::size_t index) {
         const std::string name = DisplayName(files_[index], options_);
         JobResult& result = *results_[index];
-        if (result.status == kFailed) problems_.Report(name, result.error);
+        if (result.status == kFailed) {
+            problems_.Report(name, result.error);
+        } else {
+            std::string_view warnings = result.error;
+            for (std::size_t end; (end = warnings.find('\n')) != std::string_view::npos;) {
+                problems_.Warn(name, warnings.substr(0, end));
+                warnings.remove_prefix(end + 1);
+            }
+        }
         if (result.status == kChanged) anyChanged_ = true;
         output_.Write(result.output);
         if (options_.check && !options_.diff && !options_.quiet && result.status == kChanged)
@@ -251,7 +273,7 @@ std::vector<std::uint64_t> InputSizes(const std::vector<std::string>& files,
             continue;
         }
         std::error_code error;
-        const auto size = std::filesystem::file_size(file, error);
+        const auto size = std::filesystem::file_size(Utf8Path(file), error);
         sizes.push_back(error ? 0 : size);
     }
     return sizes;

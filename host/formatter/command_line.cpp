@@ -1,10 +1,16 @@
 #include "formatter/command_line.h"
 
-#include <CLI/CLI.hpp>
+#include <pcre.h>
 
+#include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formatter/batch_run.h"
@@ -12,6 +18,9 @@
 
 #ifndef KAVREL_VERSION
 #define KAVREL_VERSION "unknown"
+#endif
+#ifndef KAVREL_SCINTILLA_VERSION
+#define KAVREL_SCINTILLA_VERSION "unknown"
 #endif
 
 namespace kavrel::formatter {
@@ -32,63 +41,232 @@ bool ColourWanted(const std::string& when, bool outIsTerminal) {
     return outIsTerminal;
 }
 
+// A bad command line, said in the formatter's own words.
+struct UsageError {
+    std::string message;
+};
+
+std::optional<unsigned long long> Number(std::string_view text) {
+    unsigned long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+unsigned long long NumberIn(std::string_view option, std::string_view text,
+                            unsigned long long least, unsigned long long most) {
+    const auto value = Number(text);
+    if (!value || *value < least || *value > most)
+        throw UsageError{std::string(option) + " takes a whole number from " +
+                         std::to_string(least) + " to " + std::to_string(most) + ", not '" +
+                         std::string(text) + "'"};
+    return *value;
+}
+
+// "100", "64K", "100M", "1G", "2GiB", "512kb": powers of 1024, as the help says.
+std::uint64_t Size(std::string_view option, std::string_view text) {
+    std::size_t digits = 0;
+    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
+    std::string suffix;
+    for (const char c : text.substr(digits))
+        suffix += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    int shift = -1;
+    for (const auto& [names, bits] : {std::pair<std::vector<std::string>, int>{{"", "b"}, 0},
+                                      {{"k", "kb", "kib"}, 10},
+                                      {{"m", "mb", "mib"}, 20},
+                                      {{"g", "gb", "gib"}, 30},
+                                      {{"t", "tb", "tib"}, 40}})
+        for (const auto& name : names)
+            if (suffix == name) shift = bits;
+    const auto value = Number(text.substr(0, digits));
+    if (!value || shift < 0 || (shift > 0 && *value > (UINT64_MAX >> shift)))
+        throw UsageError{std::string(option) + " takes a size such as 64K, 100M or 1G, not '" +
+                         std::string(text) + "'"};
+    return *value << shift;
+}
+
+std::string OneOf(std::string_view option, std::string_view text,
+                  const std::vector<std::string>& choices) {
+    for (const auto& choice : choices)
+        if (text == choice) return choice;
+    std::string list;
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + choices[i];
+    throw UsageError{std::string(option) + " takes " + list + ", not '" + std::string(text) + "'"};
+}
+
+struct Parsed {
+    bool help = false, version = false;
+    bool useTabs = false, useSpaces = false, noEditorconfig = false;
+    std::vector<std::string> paths;
+    RunOptions options;
+    std::string eol = "keep", color = "auto";
+    bool tabWidthGiven = false, eolGiven = false;
+};
+
+struct OptionSpec {
+    std::vector<std::string_view> names; // "--long" and "-s"
+    bool takesValue;
+    std::function<void(Parsed&, std::string_view name, std::string_view value)> apply;
+};
+
+const std::vector<OptionSpec>& Options() {
+    static const std::vector<OptionSpec> specs = {
+        {{"-h", "--help"}, false, [](Parsed& p, auto, auto) { p.help = true; }},
+        {{"--version"}, false, [](Parsed& p, auto, auto) { p.version = true; }},
+        {{"-i", "--in-place"}, false, [](Parsed& p, auto, auto) { p.options.inPlace = true; }},
+        {{"--check"}, false, [](Parsed& p, auto, auto) { p.options.check = true; }},
+        {{"--diff"}, false, [](Parsed& p, auto, auto) { p.options.diff = true; }},
+        {{"--color", "--colour"},
+         true,
+         [](Parsed& p, auto name, auto value) {
+             p.color = OneOf(name, value, {"auto", "always", "never"});
+         }},
+        {{"-q", "--quiet"}, false, [](Parsed& p, auto, auto) { p.options.quiet = true; }},
+        {{"--tab-width"},
+         true,
+         [](Parsed& p, auto name, auto value) {
+             p.options.format.tabWidth = static_cast<int>(NumberIn(name, value, 1, 256));
+             p.tabWidthGiven = true;
+         }},
+        {{"--use-tabs"}, false, [](Parsed& p, auto, auto) { p.useTabs = true; }},
+        {{"--use-spaces"}, false, [](Parsed& p, auto, auto) { p.useSpaces = true; }},
+        {{"--eol"},
+         true,
+         [](Parsed& p, auto name, auto value) {
+             p.eol = OneOf(name, value, {"lf", "crlf", "keep"});
+             p.eolGiven = true;
+         }},
+        {{"--no-editorconfig"}, false, [](Parsed& p, auto, auto) { p.noEditorconfig = true; }},
+        {{"--stdin-filepath"},
+         true,
+         [](Parsed& p, auto name, auto value) {
+             if (value.empty()) throw UsageError{std::string(name) + " needs a path, not ''"};
+             p.options.stdinPath = value;
+         }},
+        {{"--exclude"},
+         true,
+         [](Parsed& p, auto, auto value) { p.options.walk.excludes.emplace_back(value); }},
+        {{"--include-forms"},
+         false,
+         [](Parsed& p, auto, auto) { p.options.walk.includeForms = true; }},
+        {{"-j", "--jobs"},
+         true,
+         [](Parsed& p, auto name, auto value) {
+             p.options.jobs = static_cast<unsigned>(NumberIn(name, value, 1, 1024));
+         }},
+        {{"--max-size"},
+         true,
+         [](Parsed& p, auto name, auto value) { p.options.sizeLimit = Size(name, value); }},
+    };
+    return specs;
+}
+
+const OptionSpec* Find(std::string_view name) {
+    for (const auto& spec : Options())
+        for (const auto& known : spec.names)
+            if (known == name) return &spec;
+    return nullptr;
+}
+
+// Long options as --name VALUE or --name=VALUE, short ones bundled (-iq) and with their value
+// attached (-j4) or apart (-j 4); "--" ends the options, and "-" alone is standard input.
+Parsed Parse(int argc, const char* const* argv) {
+    Parsed parsed;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
+            parsed.paths.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        auto valueAfter = [&](std::string_view name) -> std::string_view {
+            if (i + 1 >= argc)
+                throw UsageError{
+                    std::string(name) + " needs a value" +
+                    (name == "--stdin-filepath" ? std::string(" (a path)") : std::string())};
+            return argv[++i];
+        };
+        if (arg.starts_with("--")) {
+            const std::size_t equals = arg.find('=');
+            const std::string_view name = arg.substr(0, equals);
+            const OptionSpec* spec = Find(name);
+            if (!spec) throw UsageError{"unknown option '" + std::string(name) + "'"};
+            if (!spec->takesValue && equals != std::string_view::npos)
+                throw UsageError{std::string(name) + " takes no value"};
+            const std::string_view value = !spec->takesValue ? std::string_view()
+                                           : equals != std::string_view::npos
+                                               ? arg.substr(equals + 1)
+                                               : valueAfter(name);
+            spec->apply(parsed, name, value);
+            continue;
+        }
+        for (std::size_t k = 1; k < arg.size(); ++k) {
+            const std::string name = std::string("-") + arg[k];
+            const OptionSpec* spec = Find(name);
+            if (!spec) throw UsageError{"unknown option '" + name + "'"};
+            if (!spec->takesValue) {
+                spec->apply(parsed, name, {});
+                continue;
+            }
+            const std::string_view value =
+                k + 1 < arg.size() ? arg.substr(k + 1) : valueAfter(name);
+            spec->apply(parsed, name, value);
+            break;
+        }
+    }
+    const RunOptions& options = parsed.options;
+    if (options.inPlace && options.check)
+        throw UsageError{"-i and --check do not go together: --check changes nothing"};
+    if (options.inPlace && options.diff)
+        throw UsageError{"-i and --diff do not go together: --diff changes nothing"};
+    if (parsed.useTabs && parsed.useSpaces)
+        throw UsageError{"--use-tabs and --use-spaces do not go together"};
+    return parsed;
+}
+
+std::string VersionText() {
+    return std::string("kavrel-format " KAVREL_VERSION " (Scintilla " KAVREL_SCINTILLA_VERSION
+                       ", PCRE ") +
+           pcre_version() + ")\n";
+}
+
 } // namespace
 
 int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ostream& out,
                    std::ostream& err, bool errIsTerminal, bool outIsTerminal) {
-    // CLI11 reads the options; the help is ours (help_text.cpp), shared with the man page.
-    CLI::App app{"", "kavrel-format"};
-    app.set_help_flag();
-    bool help = false, version = false, useSpaces = false, noEditorconfig = false;
-    std::vector<std::string> paths;
-    RunOptions options;
-    std::string eol = "keep", color = "auto";
-    app.add_option("FILE", paths);
-    app.add_flag("-h,--help", help);
-    app.add_flag("--version", version);
-    auto* inPlace = app.add_flag("-i,--in-place", options.inPlace);
-    auto* check = app.add_flag("--check", options.check);
-    auto* diff = app.add_flag("--diff", options.diff);
-    inPlace->excludes(check)->excludes(diff);
-    app.add_option("--color,--colour", color)->check(CLI::IsMember({"auto", "always", "never"}));
-    app.add_flag("-q,--quiet", options.quiet);
-    auto* tabWidth =
-        app.add_option("--tab-width", options.format.tabWidth)->check(CLI::Range(1, 256));
-    auto* useTabs = app.add_flag("--use-tabs", options.format.useTabs);
-    auto* spaces = app.add_flag("--use-spaces", useSpaces);
-    useTabs->excludes(spaces);
-    auto* eolOption = app.add_option("--eol", eol)->check(CLI::IsMember({"lf", "crlf", "keep"}));
-    app.add_flag("--no-editorconfig", noEditorconfig);
-    app.add_option("--stdin-filepath", options.stdinPath);
-    app.add_option("--exclude", options.walk.excludes)->allow_extra_args(false);
-    app.add_flag("--include-forms", options.walk.includeForms);
-    app.add_option("-j,--jobs", options.jobs)->check(CLI::Range(1u, 1024u));
-    app.add_option("--max-size", options.sizeLimit)->transform(CLI::AsSizeValue(false));
-
+    Parsed parsed;
     try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        err << "kavrel-format: " << e.what() << "\nTry 'kavrel-format --help'.\n";
+        parsed = Parse(argc, argv);
+    } catch (const UsageError& e) {
+        err << "kavrel-format: " << e.message << "\nTry 'kavrel-format --help' for more.\n";
         return kExitTrouble;
     }
-    if (help) {
+    if (parsed.help) {
         out << HelpForTerminal();
         return kExitDone;
     }
-    if (version) {
-        out << "kavrel-format " KAVREL_VERSION "\n";
+    if (parsed.version) {
+        out << VersionText();
         return kExitDone;
     }
-    options.tabWidthGiven = tabWidth->count() > 0;
-    options.useTabsGiven = useTabs->count() > 0 || spaces->count() > 0;
-    options.eolGiven = eolOption->count() > 0;
-    options.editorconfig = !noEditorconfig;
-    options.format.eol = eol == "lf"     ? EolChoice::Lf
-                         : eol == "crlf" ? EolChoice::CrLf
-                                         : EolChoice::Keep;
-    options.color = options.diff && ColourWanted(color, outIsTerminal);
+    RunOptions& options = parsed.options;
+    options.tabWidthGiven = parsed.tabWidthGiven;
+    options.useTabsGiven = parsed.useTabs || parsed.useSpaces;
+    options.format.useTabs = parsed.useTabs;
+    options.eolGiven = parsed.eolGiven;
+    options.editorconfig = !parsed.noEditorconfig;
+    options.format.eol = parsed.eol == "lf"     ? EolChoice::Lf
+                         : parsed.eol == "crlf" ? EolChoice::CrLf
+                                                : EolChoice::Keep;
+    options.color = options.diff && ColourWanted(parsed.color, outIsTerminal);
     options.progress = errIsTerminal;
-    return RunBatch(paths, options, {in, out, err});
+    return RunBatch(parsed.paths, options, {in, out, err});
 }
 
 } // namespace kavrel::formatter

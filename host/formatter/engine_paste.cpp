@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 
+#include "session/library_link.h"
 #include "session/session.h"
 
 namespace kavrel::formatter {
@@ -50,6 +51,8 @@ std::string PasteIntoEngine(std::string text, const EngineSettings& settings,
     // view: one line is all the control need lay out when it paints.
     sessionSettings.viewLines = 1;
     host::Session session(sessionSettings, "");
+    // Without the library the paste would come back as it went in: say so, never "unchanged".
+    if (std::string problem = host::KavrelLoadProblem(); !problem.empty()) return problem;
     // The text's line ends are all '\n', the document's own: converting them would only copy it.
     session.Control().Send(SciSetPasteConvertEndings, 0);
     session.Paste(std::move(text)); // the editor's document is the only copy from here on

@@ -1,4 +1,5 @@
 #include "formatter/file_identity.h"
+#include "formatter/utf8_path.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -13,9 +14,9 @@ namespace kavrel::formatter {
 FileIdentity IdentityOfPath(const std::string& path) {
     FileIdentity identity;
     // No access asked for: the file's ID can be had even of a file others hold open.
-    const HANDLE file =
-        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file = CreateFileW(Utf8Path(path).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return identity;
     BY_HANDLE_FILE_INFORMATION info{};
     if (GetFileInformationByHandle(file, &info)) {

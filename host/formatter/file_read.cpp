@@ -1,4 +1,5 @@
 #include "formatter/file_read.h"
+#include "formatter/utf8_path.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -44,12 +45,12 @@ ReadResult ReadWholeStream(std::istream& in, std::uint64_t sizeLimit) {
 ReadResult ReadWholeFile(const std::string& path, std::uint64_t sizeLimit) {
     ReadResult result;
     std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
+    if (std::filesystem::is_directory(Utf8Path(path), error)) {
         result.error = "Is a directory";
         return result;
     }
     errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenUtf8(path, "rb");
     if (!file) {
         result.error = errno ? std::strerror(errno) : "cannot be opened";
         return result;

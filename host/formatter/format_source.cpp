@@ -12,7 +12,7 @@ namespace kavrel::formatter {
 namespace {
 
 bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\f' || c == '\v';
+    return c == ' ' || c == '\t';
 }
 
 // The engine may only add, remove or change blanks; anything else means a byte did not survive

@@ -24,10 +24,16 @@ HelpText MakeHelp() {
         "command line. A file named on the command line is always formatted, whatever its "
         "name. The IDE's option block at the end of a file (\"; IDE Options = ...\") is kept "
         "as it is.",
+#ifdef _WIN32
+        "-i replaces regular files only, and only while they are still what was read: a file "
+        "that changed meanwhile is left as it is now. To format a file -i refuses anyway, go "
+        "through standard input: kavrel-format < F > T && copy /y T F.",
+#else
         "-i replaces regular files only, and only while they are still what was read: a file "
         "that changed meanwhile is left as it is now. It refuses files that are read-only for "
         "you or have several hard links; to format one of those anyway, go through standard "
         "input: kavrel-format < F > T && cat T > F.",
+#endif
     };
     help.options = {
         {"-i, --in-place", "",
@@ -46,7 +52,11 @@ HelpText MakeHelp() {
         {"--include-forms", "", "walk Form Designer files (*.pbf) too"},
         {"-j, --jobs", "N", "worker processes (default: one per processor)"},
         {"--max-size", "SIZE", "refuse larger inputs; K, M, G suffixes (default 32M)"},
+#ifdef _WIN32
+        {"-h, --help, /?", "", "print this help and exit"},
+#else
         {"-h, --help", "", "print this help and exit"},
+#endif
         {"--version", "", "print the version and exit"},
     };
     if (EditorConfigBuiltIn()) {
@@ -71,6 +81,17 @@ HelpText MakeHelp() {
             "standard error; the other files are still done), or output that could not be "
             "written"},
     };
+#ifdef _WIN32
+    // As typed in cmd.exe or PowerShell: backslashes, double quotes.
+    help.examples = {
+        {"kavrel-format -i \"C:\\Projects\\My Game\\src\"",
+         "rewrite every PureBasic file under that folder that needs it"},
+        {"kavrel-format --check --diff --exclude \"gen_*\" .",
+         "show what would change here, generated files aside; exit 1 if anything would"},
+        {"kavrel-format -i --tab-width 4 \"%TEMPFILE\"",
+         "as an IDE tool (Arguments field): format the current source, which the IDE reloads"},
+    };
+#else
     help.examples = {
         {"kavrel-format -i src/", "rewrite every PureBasic file under src/ that needs it"},
         {"kavrel-format --check --diff --exclude 'gen_*' .",
@@ -78,6 +99,19 @@ HelpText MakeHelp() {
         {"kavrel-format --stdin-filepath src/main.pb < src/main.pb > main-formatted.pb",
          "format standard input with the settings of src/main.pb"},
     };
+#endif
+    help.environment = {
+        {"NO_COLOR", "when set and not empty, --color auto never colours (no-color.org)"},
+        {"TERM", "--color auto colours only when it is set and not \"dumb\""},
+    };
+    if (EditorConfigBuiltIn()) {
+        help.files = {
+            {".editorconfig",
+             "read from each file's folder upwards to the one that says root = true; "
+             "--no-editorconfig ignores them"},
+        };
+    }
+    help.seeAlso = {"editorconfig-format(5)", "git-apply(1)", "patch(1)"};
     return help;
 }
 
@@ -145,6 +179,13 @@ std::string HelpForTerminal() {
     out += "\nExit codes:\n";
     for (const auto& exit : help.exitCodes)
         out += Wrapped(exit.text, "  " + std::to_string(exit.code) + "  ", kWidth);
+    out += "\nEnvironment:\n";
+    std::size_t nameColumn = 0;
+    for (const auto& entry : help.environment) nameColumn = std::max(nameColumn, entry.name.size());
+    for (const auto& entry : help.environment)
+        out += Wrapped(entry.text,
+                       "  " + entry.name + std::string(nameColumn - entry.name.size() + 2, ' '),
+                       kWidth);
     out += "\nExamples:\n";
     for (const auto& example : help.examples)
         out += "  " + example.command + "\n" + Wrapped(example.text, "      ", kWidth);
@@ -173,6 +214,20 @@ std::string ManPage(const std::string& version) {
     out += ".SH EXAMPLES\n";
     for (const auto& example : help.examples)
         out += ".TP\n.B " + Roff(example.command) + "\n" + Roff(example.text) + "\n";
+    out += ".SH ENVIRONMENT\n";
+    for (const auto& entry : help.environment)
+        out += ".TP\n.B " + Roff(entry.name) + "\n" + Roff(entry.text) + "\n";
+    out += ".SH FILES\n";
+    if (help.files.empty()) out += "None: this build reads no .editorconfig files.\n";
+    for (const auto& entry : help.files)
+        out += ".TP\n.I " + Roff(entry.name) + "\n" + Roff(entry.text) + "\n";
+    out += ".SH SEE ALSO\n";
+    for (std::size_t i = 0; i < help.seeAlso.size(); ++i) {
+        const std::string& page = help.seeAlso[i];
+        const std::size_t open = page.find('(');
+        out += ".BR " + Roff(page.substr(0, open)) + " " + page.substr(open) +
+               (i + 1 < help.seeAlso.size() ? " ,\n" : "\n");
+    }
     return out;
 }
 

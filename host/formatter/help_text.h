@@ -22,6 +22,11 @@ struct HelpExitCode {
     std::string text;
 };
 
+struct HelpEntry {
+    std::string name; // "NO_COLOR", ".editorconfig"
+    std::string text;
+};
+
 struct HelpText {
     std::string usage;
     std::string summary;                 // one line
@@ -30,6 +35,9 @@ struct HelpText {
     std::vector<std::string> configuration; // where the settings come from
     std::vector<HelpExitCode> exitCodes;
     std::vector<HelpExample> examples;
+    std::vector<HelpEntry> environment; // the variables read
+    std::vector<HelpEntry> files;       // the files read besides the sources
+    std::vector<std::string> seeAlso;   // "git(1)"
 };
 
 // What this build knows: the note on .editorconfig depends on whether support was compiled in.

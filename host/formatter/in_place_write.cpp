@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formatter/temporary_files.h"
+#include "formatter/utf8_path.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -180,7 +181,7 @@ std::string ReplaceFileAtomically(const std::string& path, std::string_view byte
 
 std::string NotRewritableKind(const std::string& path) {
     std::error_code error;
-    const fs::file_status status = fs::status(path, error);
+    const fs::file_status status = fs::status(Utf8Path(path), error);
     if (error || fs::is_regular_file(status)) return {};
     return "is not a regular file; -i rewrites regular files only, not formatted";
 }
@@ -188,14 +189,15 @@ std::string NotRewritableKind(const std::string& path) {
 std::string ReplaceFileAtomically(const std::string& path, std::string_view bytes,
                                   const ReadResult& original) {
     std::error_code error;
-    const fs::path target = fs::canonical(path, error);
+    const fs::path target = fs::canonical(Utf8Path(path), error);
     if (error) return error.message();
     const fs::perms permissions = fs::status(target, error).permissions();
     if (error) return error.message();
 
     fs::path temporary;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = target.parent_path() / ("." + target.filename().string() +
+        temporary =
+            target.parent_path() / Utf8Path("." + target.filename().string() +
                                             std::string(kTemporaryMark) + std::to_string(attempt));
         if (!fs::exists(temporary, error)) break;
     }

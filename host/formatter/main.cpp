@@ -1,4 +1,7 @@
 #include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "formatter/command_line.h"
 
@@ -30,15 +33,51 @@ bool ColourTerminal(int fd) {
 #endif
 }
 
+#ifdef _WIN32
+
+// The arguments as UTF-8, the encoding of every path inside the program: the ANSI ones lose
+// each letter outside the user's code page.
+std::string Utf8(const wchar_t* wide) {
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), length, nullptr, nullptr);
+    text.pop_back(); // the NUL
+    return text;
+}
+
 } // namespace
 
-int main(int argc, char** argv) {
-#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
     // Bytes in, bytes out: line ends are the formatter's business, not the C library's.
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
-#endif
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i)
+        args.push_back(i > 0 && std::wstring_view(argv[i]) == L"/?" ? "--help" : Utf8(argv[i]));
+    // Messages name files in UTF-8; a console shows them so only in its UTF-8 code page, which
+    // is given back on the way out.
+    const UINT consoleCodePage = GetConsoleOutputCP();
+    if (consoleCodePage != 0) SetConsoleOutputCP(CP_UTF8);
+    std::vector<const char*> pointers;
+    for (const std::string& arg : args) pointers.push_back(arg.c_str());
+    pointers.push_back(nullptr);
+    const int code = kavrel::formatter::RunCommandLine(argc, pointers.data(), std::cin, std::cout,
+                                                       std::cerr, isatty(fileno(stderr)) != 0,
+                                                       ColourTerminal(fileno(stdout)));
+    std::cout.flush();
+    std::cerr.flush();
+    if (consoleCodePage != 0) SetConsoleOutputCP(consoleCodePage);
+    return code;
+}
+
+#else
+
+} // namespace
+
+int main(int argc, char** argv) {
     return kavrel::formatter::RunCommandLine(argc, argv, std::cin, std::cout, std::cerr,
                                              isatty(fileno(stderr)) != 0,
                                              ColourTerminal(fileno(stdout)));
 }
+
+#endif

@@ -8,6 +8,7 @@
 
 #include "formatter/file_identity.h"
 #include "formatter/path_glob.h"
+#include "formatter/utf8_path.h"
 
 namespace fs = std::filesystem;
 
@@ -95,12 +96,12 @@ SourceList CollectSources(const std::vector<std::string>& paths, const WalkOptio
             continue;
         }
         std::error_code error;
-        const fs::file_status status = fs::status(path, error);
+        const fs::file_status status = fs::status(Utf8Path(path), error);
         if (error || !fs::exists(status)) {
             named.errors.push_back(
                 path + ": " + (error ? error.message() : std::string("No such file or directory")));
         } else if (fs::is_directory(status)) {
-            CollectFolder(path, walk, named);
+            CollectFolder(Utf8Path(path), walk, named);
         } else {
             named.files.push_back(path);
         }

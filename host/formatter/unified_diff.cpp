@@ -2,6 +2,8 @@
 
 #include <dtl/dtl.hpp>
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace kavrel::formatter {
@@ -104,11 +106,11 @@ std::string UnifiedDiff(std::string_view before, std::string_view after, std::st
                                         : SearchedEdits(a, b);
 
     std::string out;
-    out += "--- ";
+    out += "--- a/";
     out += path;
-    out += "\t(original)\n+++ ";
+    out += "\n+++ b/";
     out += path;
-    out += "\t(formatted)\n";
+    out += "\n";
 
     // Line numbers (1-based) that each edit starts at, on both sides.
     std::vector<std::size_t> lineA(edits.size() + 1), lineB(edits.size() + 1);
@@ -145,6 +147,29 @@ std::string UnifiedDiff(std::string_view before, std::string_view after, std::st
         k = end;
     }
     return out;
+}
+
+std::string DiffPath(std::string_view path) {
+    namespace fs = std::filesystem;
+    const fs::path given(path);
+    std::error_code error;
+    const fs::path here = fs::current_path(error);
+    if (!error) {
+        const fs::path full = fs::absolute(given, error).lexically_normal();
+        const fs::path relative = full.lexically_relative(here.lexically_normal());
+        if (!error && !relative.empty() && *relative.begin() != "..")
+            return relative.generic_string();
+    }
+    const fs::path normal = given.lexically_normal();
+    return normal.has_root_path() ? normal.relative_path().generic_string()
+                                  : normal.generic_string();
+}
+
+bool HasLoneCarriageReturn(std::string_view text) {
+    for (std::size_t at = text.find('\r'); at != std::string_view::npos;
+         at = text.find('\r', at + 1))
+        if (at + 1 == text.size() || text[at + 1] != '\n') return true;
+    return false;
 }
 
 std::string ColouredDiff(std::string_view diff) {

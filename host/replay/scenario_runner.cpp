@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "editor/scintilla.h"
+#include "hook/tool_contract.h"
 
 namespace kavrel::replay {
 
@@ -39,7 +40,7 @@ public:
 
     std::vector<MarkedRun> IndicatorRuns() const {
         std::vector<MarkedRun> runs;
-        for (const host::IndicatorRun& run : control_.IndicatorRuns(8))
+        for (const host::IndicatorRun& run : control_.IndicatorRuns(contract::OccurrenceIndicator))
             if (run.value != 0) runs.push_back({run.start, run.end});
         return MergeTouchingRuns(std::move(runs));
     }

@@ -16,17 +16,6 @@ struct ToolConfig {
     bool highlightOff = false; // the IDE highlights the selection itself
 };
 
-constexpr char ServedMarkProperty[] = "KAVREL_Scintilla";
-constexpr char ToolProperty[] = "KAVREL_Tool";
-constexpr char ConfigMappingName[] = "KAVREL_SharedConfig";
-constexpr char ConfigStampProperty[] = "KAVREL_SharedConfig_Date";
-constexpr DWORD ConfigRecordSize = 31;
-constexpr int ConfigFlagsOffset = 8;
-constexpr unsigned char ConfigFlagHighlightOff = 0x01;
-// Sent to a served editor: the library reformats its whole source and posts the message back to
-// the window in wParam.
-constexpr char FormatRequestMessageName[] = "KAVREL_FormatSource";
-
 class CompanionTool {
 public:
     // Serves editor (marked unless served is false) under parent; publishes config if given.

@@ -2,6 +2,8 @@
 // its attach function; on Windows it is kavrel.dll, loaded next to the program.
 #pragma once
 
+#include <string>
+
 #include "platform/win32.h"
 
 namespace kavrel::host {
@@ -12,5 +14,7 @@ HOOKPROC LoadKavrel();
 HINSTANCE KavrelModule();
 // Unloads it again (process detach); nothing if it is not loaded.
 void UnloadKavrel();
+// Why the last LoadKavrel gave nothing ("" when it loaded, and always when linked in).
+std::string KavrelLoadProblem();
 
 } // namespace kavrel::host

@@ -18,6 +18,10 @@ HINSTANCE KavrelModule() {
     return nullptr;
 }
 
+std::string KavrelLoadProblem() {
+    return {};
+}
+
 void UnloadKavrel() {
     if (loaded) kavrel::OnProcessDetach();
     loaded = false;

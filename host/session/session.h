@@ -16,7 +16,7 @@
 namespace kavrel::host {
 
 struct SessionSettings {
-    int tabWidth = 4;
+    int tabWidth = 2; // one indentation step, as in the IDE and most PureBasic code
     bool useTabs = false;
     int eolMode = sci::SC_EOL_LF;
     bool hostIndent = true;

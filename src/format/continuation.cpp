@@ -1,3 +1,5 @@
+#include <iterator>
+
 #include "editor/editor_layer.h"
 #include "format/format_state.h"
 #include "format/literals.h"
@@ -12,7 +14,6 @@ bool IsAsciiLetter(unsigned char c) {
 
 } // namespace
 
-// Reads nothing of the library's state; asks the editor.
 LastCodeByte FindLastCodeByte(std::int64_t line, std::int64_t lineStart) {
     LastCodeByte last;
     const std::int64_t start =
@@ -29,9 +30,14 @@ LastCodeByte FindLastCodeByte(std::int64_t line, std::int64_t lineStart) {
 
 namespace {
 
-// Each end pattern ("[+,|]\s*$", "\<(and)\>\s*$", "\<(x?or)\>\s*$", any case) needs the
-// line's last byte that is not a blank to be one of these; on most lines it is not, and one or
-// two reads spare the searches.
+// The ends of a continued line, tried in this order (the editor's searches ignore case): a
+// ",", "+" or "|", then the word operators.
+constexpr const char* ContinuationMarkers[] = {R"([+,|]\s*$)", R"(\<(and)\>\s*$)",
+                                               R"(\<(x?or)\>\s*$)"};
+constexpr std::size_t FirstWordMarker = 1;
+
+// Each of those needs the line's last byte that is not a blank to be one of these; on most lines
+// it is not, and one or two reads spare the searches.
 bool MayEndAMarker(const LastCodeByte& last) {
     if (last.pos < 0) return false;
     switch (last.byte) {
@@ -57,21 +63,20 @@ bool IsInlineCodeLine(std::int64_t line) {
     return EditorByteAt(AskEditor(sci::SCI_GETLINEINDENTPOSITION, line)) == '!';
 }
 
-// Reads: the editor's line; writes the editor layer's Range and TextIntact through the read.
-bool CodeMayContinue(std::int64_t line, std::int64_t lineStart) {
-    if (!MayEndInContinuationMarker(line, lineStart) || IsInlineCodeLine(line)) return false;
-    // A line with a comment is never continued, and the end of a literal left open is no code; a
-    // ";" inside a literal opens no comment.
-    const LineCode code = ScanLineCode(GetRangeText(line, Ignore));
-    return !code.hasComment && !code.endsInLiteral;
+// A "!" line's code is no PureBasic: what ends it continues nothing. The walk reads the raw line,
+// so a comment that ends in a marker counts too.
+bool EndsInContinuationMarker(Line line) {
+    if (!MayEndInContinuationMarker(line) || IsInlineCodeLine(line)) return false;
+    for (const char* marker : ContinuationMarkers)
+        if (FindPattern(marker, line, Ignore)) return true;
+    return false;
 }
 
 namespace {
 
 // The operator that continues the loaded line, lower-cased, or an empty text when the line is not
-// continued. `code`: the line's comment and literals, read from its text by the pass.
-// Reads: the editor's line. Writes: FoundRange and TextIntact as the editor's searches for the
-// operator would.
+// continued. `code`: the line's comment and literals, read from its text by the pass. Leaves
+// FoundRange and TextIntact as the editor's searches for the operator would.
 Text ContinuationOperator(std::int64_t line, std::int64_t lineStart, const LineCode& code) {
     const LastCodeByte last = FindLastCodeByte(line, lineStart);
     if (!MayEndAMarker(last) || IsInlineCodeLine(line)) return Text();
@@ -87,9 +92,8 @@ Text ContinuationOperator(std::int64_t line, std::int64_t lineStart, const LineC
         return Text(1, static_cast<char>(last.byte));
     }
     // The word operators depend on what the editor counts as a word character: its searches tell.
-    static const char* const wordPatterns[] = {R"(\<(and)\>\s*$)", R"(\<(x?or)\>\s*$)"};
-    for (const char* pattern : wordPatterns)
-        if (FindPattern(pattern, line, Ignore)) return LowerText(GetTagText());
+    for (std::size_t i = FirstWordMarker; i < std::size(ContinuationMarkers); ++i)
+        if (FindPattern(ContinuationMarkers[i], line, Ignore)) return LowerText(GetTagText());
     return Text();
 }
 
@@ -100,13 +104,6 @@ std::int64_t KeywordEnd(std::int64_t line) {
     std::int64_t matchEnd = FoundRange().end;
     if (IndentAfterOf(LowerText(GetTagText())) <= 0) return -1;
     return matchEnd - 1;
-}
-
-// True when the quote at q follows an odd run of backslashes on the code of the line.
-bool FollowsOddBackslashes(DocumentBytes& bytes, std::int64_t q, std::int64_t indentPos) {
-    std::int64_t backslashes = 0;
-    for (std::int64_t p = q - 1; p >= indentPos && ByteAt(bytes, p) == '\\'; --p) ++backslashes;
-    return backslashes % 2 == 1;
 }
 
 // The quote that opens the string whose closing quote the backward scan stands on, given the
@@ -120,7 +117,8 @@ std::int64_t OpeningQuote(DocumentBytes& bytes, std::int64_t nearest, std::int64
                           std::int64_t& plainDownTo) {
     if (nearest > plainDownTo && plainDownTo >= 0) return nearest;
     std::int64_t q = nearest;
-    while (q > indentPos && ByteAt(bytes, q) == '"' && FollowsOddBackslashes(bytes, q, indentPos)) {
+    while (q > indentPos && ByteAt(bytes, q) == '"' &&
+           FollowsOddBackslashRun(bytes, q, indentPos)) {
         do --q;
         while (q > indentPos && ByteAt(bytes, q) != '"');
     }
@@ -132,8 +130,6 @@ std::int64_t OpeningQuote(DocumentBytes& bytes, std::int64_t nearest, std::int64
 
 } // namespace
 
-// Reads: Line, LineTextCode, PendingAlign. Writes: AlignActive, AlignColumn, PendingAlign,
-// AlignFromThisLine.
 void ComputeContinuation() {
     const LineContext& ctx = editorLayer.Line;
     // The alignment found on the line above applies to this line.
@@ -182,7 +178,7 @@ void ComputeContinuation() {
         // The point is the first non-blank after the character, or right after it at the end. A
         // quote skip may have run past the indentation: the line above is not searched.
         if (alignHere && p >= ctx.IndentPos && FindPattern(R"(.\s*)", p, ctx.LineEnd)) {
-            format.PendingAlign = FoundRange().end - ctx.IndentPos;
+            format.AlignPointOffset = FoundRange().end - ctx.IndentPos;
             format.AlignFromThisLine = true;
             return;
         }

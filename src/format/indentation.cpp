@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "editor/editor_layer.h"
 #include "format/format_state.h"
 
@@ -7,20 +9,51 @@ namespace {
 
 // Line −1 stands before the document when a reformat range starts above line 0: an empty line at
 // column 0. The editor is never asked about it.
-std::int64_t IndentationOf(std::int64_t line) {
+Column IndentationOf(Line line) {
     return line < 0 ? 0 : AskEditor(sci::SCI_GETLINEINDENTATION, line);
 }
 
-void SetIndentation(std::int64_t columns) {
+// The indentation the editor writes for a width of `columns` under its setting: spaces, or tabs
+// then the spaces of a remainder.
+Text IndentationFor(std::int64_t columns) {
+    columns = std::max<std::int64_t>(columns, 0);
+    if (AskEditor(sci::SCI_GETUSETABS) == 0) return Text(static_cast<std::size_t>(columns), ' ');
+    const std::int64_t tabWidth = std::max<std::int64_t>(AskEditor(sci::SCI_GETTABWIDTH), 1);
+    return Text(static_cast<std::size_t>(columns / tabWidth), '\t') +
+           Text(static_cast<std::size_t>(columns % tabWidth), ' ');
+}
+
+// The editor leaves an indentation of the right width alone, whatever it is made of; a tab under
+// "spaces" (or spaces under "tabs") is rewritten here into what the editor would have written.
+// `indentEnd`: where the line's indentation ends now. Returns where it ends afterwards.
+std::int64_t WriteIndentationCharacters(std::int64_t indentEnd) {
+    const LineContext& ctx = editorLayer.Line;
+    const std::int64_t columns = AskEditor(sci::SCI_GETLINEINDENTATION, ctx.CurrentLine);
+    const Text wanted = IndentationFor(columns);
+    const std::int64_t length = indentEnd - ctx.LineStart;
+    if (length == TextLength(wanted)) {
+        if (length == 0) return indentEnd;
+        DocumentBytes bytes = DocumentBytesOf(ctx.LineStart, indentEnd);
+        TakeDocumentView(bytes);
+        bool same = true;
+        for (std::int64_t i = 0; i < length && same; ++i)
+            same = ByteAt(bytes, ctx.LineStart + i) == static_cast<unsigned char>(wanted[i]);
+        if (same) return indentEnd;
+    }
+    ReplaceRange(wanted, ctx.LineStart, indentEnd);
+    return ctx.LineStart + TextLength(wanted);
+}
+
+void SetIndentation(Column columns) {
     const LineContext& ctx = editorLayer.Line;
     AskEditor(sci::SCI_SETLINEINDENTATION, ctx.CurrentLine, columns);
-    format.EditDelta = AskEditor(sci::SCI_GETLINEINDENTPOSITION, ctx.CurrentLine) - ctx.IndentPos;
+    const std::int64_t indentEnd =
+        WriteIndentationCharacters(AskEditor(sci::SCI_GETLINEINDENTPOSITION, ctx.CurrentLine));
+    format.EditDelta = indentEnd - ctx.IndentPos;
 }
 
 } // namespace
 
-// Reads: Line, RangeFirst, AlignActive, AlignColumn. Reads and writes: CarriedAfter, PrevLine,
-// AlignFromThisLine, PendingAlign; EditDelta through the indentation it sets.
 void ApplyIndentation() {
     const LineContext& ctx = editorLayer.Line;
     if (format.AlignActive) {
@@ -29,11 +62,14 @@ void ApplyIndentation() {
         SetIndentation(format.AlignColumn);
         format.CarriedAfter += ctx.LineBefore + ctx.LineAfter;
     } else {
-        // The first line of a range keeps its indentation: it is the reference for the rest.
+        // The first line of a range keeps its indentation: it is the reference for the rest. A
+        // pasted one still gets the editor's characters for its width, as the lines below it do.
         if (ctx.CurrentLine > format.RangeFirst) {
             std::int64_t step = AskEditor(sci::SCI_GETTABWIDTH, 0);
             SetIndentation(IndentationOf(format.PrevLine) +
                            (ctx.LineBefore + format.CarriedAfter) * step);
+        } else if (format.RangeFromInsertion && ctx.CurrentLine >= 0) {
+            format.EditDelta = WriteIndentationCharacters(ctx.IndentPos) - ctx.IndentPos;
         }
         format.CarriedAfter = ctx.LineAfter;
         format.PrevLine = ctx.CurrentLine;
@@ -43,8 +79,8 @@ void ApplyIndentation() {
         // The alignment point was found as a byte offset from the line's indentation; only now,
         // with the line's own indentation in place, does its screen column stand still. Tabs and
         // multi-byte characters before the point make that column differ from the offset.
-        std::int64_t point =
-            AskEditor(sci::SCI_GETLINEINDENTPOSITION, ctx.CurrentLine) + format.PendingAlign;
+        const Position point =
+            AskEditor(sci::SCI_GETLINEINDENTPOSITION, ctx.CurrentLine) + format.AlignPointOffset;
         format.PendingAlign = AskEditor(sci::SCI_GETCOLUMN, point);
     }
 }

@@ -96,8 +96,6 @@ constexpr char AsciiLower(char c) {
 
 } // namespace
 
-// Reads and writes: Keywords, LongestKeyword, KeywordLengthsByLetter, KeywordFilterOff,
-// KeywordsLoaded.
 void PrepareKeywords() {
     if (format.KeywordsLoaded) return;
     format.KeywordsLoaded = true;
@@ -123,8 +121,6 @@ std::span<const Keyword> KeywordTable() {
 // does with other letters. Most words of a line are no keyword, and the filter by first letter and
 // length turns them away without a look-up; the word is lower-cased into a buffer kept for the
 // purpose rather than a new text.
-// Reads: Keywords, LongestKeyword, KeywordLengthsByLetter, KeywordFilterOff. Writes:
-// KeywordScratch; the look-up on first use.
 const KeywordProperties* FindKeyword(std::string_view word) {
     PrepareKeywords();
     const std::size_t length = word.size();

@@ -29,16 +29,6 @@ std::int64_t LineOf(std::int64_t pos) {
     return AskEditor(sci::SCI_LINEFROMPOSITION, static_cast<WPARAM>(pos));
 }
 
-bool EndsInContinuationMarker(std::int64_t line) {
-    // The walk reads the raw line, so a comment that ends in a marker counts too; a "!" line's
-    // code is no PureBasic.
-    if (!MayEndInContinuationMarker(line) || IsInlineCodeLine(line)) return false;
-    static const Text markers[] = {"[+,|]\\s*$", "\\<(and)\\>\\s*$", "\\<(x?or)\\>\\s*$"};
-    for (const Text& marker : markers)
-        if (FindPattern(marker, line, Ignore)) return true;
-    return false;
-}
-
 // Keeps the undo action balanced on every way out of a reformat.
 class UndoAction {
 public:
@@ -100,8 +90,6 @@ std::int64_t PositionOf(const CodePlace& place) {
 
 } // namespace
 
-// Reads and writes, through what it calls: CaretPos, CaretLine, RangeFirst, RangeLast and every
-// value of the reformat.
 void OnCharAdded(std::int64_t ch) {
     switch (ch) {
         case ' ':
@@ -129,8 +117,6 @@ void OnCharAdded(std::int64_t ch) {
     }
 }
 
-// Reads: InsertPos (FromInsertion). Writes: CaretPos and CaretLine (CaptureCaret), RangeFirst,
-// RangeLast.
 void SelectRange(unsigned flags) {
     if (flags & CaptureCaret) {
         format.CaretPos = AskEditor(sci::SCI_GETCURRENTPOS);
@@ -139,10 +125,12 @@ void SelectRange(unsigned flags) {
     if (flags & WholeDocument) {
         // The first line is the reference as it is for a paste, and nothing lies above it.
         format.CaretLine = -1;
+        format.RangeFromInsertion = true;
         format.RangeFirst = 0;
         format.RangeLast = AskEditor(sci::SCI_GETLINECOUNT) - 1;
         return;
     }
+    if (flags & (FromInsertion | FromViewTop)) format.RangeFromInsertion = flags & FromInsertion;
     if (flags & FromInsertion) {
         format.RangeFirst = LineOf(hook.InsertPos);
         format.RangeLast = format.CaretLine - 1;
@@ -166,8 +154,6 @@ void SelectRange(unsigned flags) {
         --format.RangeFirst;
 }
 
-// Reads: CaretLine, RangeFirst, RangeLast. Writes: CaretPos; the alignment state (cleared when it
-// re-indents); Line and the line pass's values through FormatLine.
 void ReformatLines(unsigned flags) {
     LineContext& line = editorLayer.Line;
     const UndoAction undo;
@@ -180,6 +166,7 @@ void ReformatLines(unsigned flags) {
         format.AlignActive = false;
         format.AlignFromThisLine = false;
         format.AlignColumn = 0;
+        format.AlignPointOffset = 0;
         format.PendingAlign = 0;
         lineFlags |= line_flags::Reindent;
     }
@@ -200,7 +187,6 @@ void ReformatLines(unsigned flags) {
     FormatLine(caretFlags);
 }
 
-// Writes: CaretLine, RangeFirst, RangeLast and every value of the reformat, through what it calls.
 void ReformatWholeSource() {
     const std::int64_t firstVisible = AskEditor(sci::SCI_GETFIRSTVISIBLELINE);
     const std::int64_t xOffset = AskEditor(sci::SCI_GETXOFFSET);
@@ -216,9 +202,6 @@ void ReformatWholeSource() {
 }
 
 void ResetFormatState() {
-    format = FormatState{};
-}
-void ReleaseFormatState() {
     format = FormatState{};
 }
 

@@ -4,11 +4,13 @@
 
 #include <initializer_list>
 #include <iterator>
+#include <string_view>
 #include <type_traits>
 
 #include "editor/editor_layer.h"
 #include "editor/patterns.h"
 #include "format/format_state.h"
+#include "format/keywords.h"
 
 namespace kavrel {
 namespace {
@@ -27,7 +29,7 @@ bool HoldsAny(const Text& text, std::initializer_list<const char*> parts) {
 
 bool HoldsBlankPair(const Text& text) {
     for (std::size_t i = 1; i < text.size(); ++i)
-        if (IsPatternSpace(text[i]) && IsPatternSpace(text[i - 1])) return true;
+        if (IsSpaceOrTab(text[i]) && IsSpaceOrTab(text[i - 1])) return true;
     return false;
 }
 
@@ -42,46 +44,49 @@ struct SpacingRule {
     bool onlyAtCaret = false;
 };
 
+// A blank is a space or a tab: a form feed or a vertical tab between code is code, and stays.
+//
 // Most rules begin with a run of blanks of any length (the member rule: of word characters). Left
 // alone, the matcher tries such a rule at every byte of a long run and reads the rest of the run
 // each time: quadratic in the run. No match ever begins inside a run, since a try that failed at
 // the run's first byte fails at each later one, and no search resumes inside a run (every rule
-// takes all of a run it ends in). So each of these rules first refuses to begin between two blanks,
-// «(?:(?<!\s)|(?!\s))», or right after a word character, «(?<!\w)»: the same results, linear cost.
+// takes all of a run it ends in). So each of these rules first refuses to begin between two
+// blanks, «(?:(?<![ \t])|(?![ \t]))», or right after a word character, «(?<!\w)»: the same results,
+// linear cost.
 //
-// Run in this order, each on the text the previous one produced.
+// Run in this order, each on the text the previous one produced; the parentheses go between the
+// first rule and the rest (SpaceParentheses).
 constexpr SpacingRule spacingRules[] = {
     // Runs of blanks become one space, except those that lead up to a trailing comment.
-    {R"((?:(?<!\s)|(?!\s))\s{2,}(?![;\s]))", " ", RuleKind::Literal, HoldsBlankPair},
-    {R"((?:(?<!\s)|(?!\s))\s*\(\s*)", "(", RuleKind::Literal,
-     [](const Text& t) { return HoldsAny(t, {"("}); }},
-    // A ")" keeps the blanks after it only when they lead up to a trailing comment.
-    {R"((?:(?<!\s)|(?!\s))(?:\s*\)\s*(?![;\s])|\s*\)))", ")", RuleKind::Literal,
-     [](const Text& t) { return HoldsAny(t, {")"}); }},
+    {R"((?:(?<![ \t])|(?![ \t]))[ \t]{2,}(?![; \t]))", " ", RuleKind::Literal, HoldsBlankPair},
     // "::" is the module operator. A colon typed right after one that the single-colon rule below
     // has just spaced is the second half of it: take that spacing back. Only at the caret, so that
     // two separators the user wrote apart stay apart. It runs before every rule that puts a blank
     // in front of a colon («a, ::», «a And ::»), so that those blanks come back: the pair comes out
     // as a later pass over the line leaves it.
-    {R"((?:(?<!\s)|(?!\s))\s*(?<!:):\s+:$)", "::", RuleKind::Literal,
+    {R"((?:(?<![ \t])|(?![ \t]))[ \t]*(?<!:):[ \t]+:$)", "::", RuleKind::Literal,
      [](const Text& t) { return HoldsAny(t, {":"}); }, true},
-    {R"((?:(?<!\s)|(?!\s))\s*,\s*)", ", ", RuleKind::Literal,
+    {R"((?:(?<![ \t])|(?![ \t]))[ \t]*,[ \t]*)", ", ", RuleKind::Literal,
      [](const Text& t) { return HoldsAny(t, {","}); }},
     // A single colon separates statements; a colon next to another colon belongs to "::" and is
     // left alone, together with the blanks around the pair.
-    {R"((?:(?<!\s)|(?!\s))\s*(?<!:):(?!:)\s*)", " : ", RuleKind::Literal,
+    {R"((?:(?<![ \t])|(?![ \t]))[ \t]*(?<!:):(?!:)[ \t]*)", " : ", RuleKind::Literal,
      [](const Text& t) { return HoldsAny(t, {":"}); }},
-    {R"((?:(?<!\s)|(?!\s))\s*\b(And|Or|Xor|As)\b\s*)", R"( \1 )", RuleKind::WithGroups,
+    {R"((?:(?<![ \t])|(?![ \t]))[ \t]*\b(And|Or|Xor|As)\b[ \t]*)", R"( \1 )", RuleKind::WithGroups,
      [](const Text& t) {
          return HoldsAny(t, {"And", "Or", "Xor", "As"});
      }},
-    {R"(\b(If|Not)\b\s*)", R"(\1 )", RuleKind::WithGroups,
+    {R"(\b(If|Not)\b[ \t]*)", R"(\1 )", RuleKind::WithGroups,
      [](const Text& t) {
          return HoldsAny(t, {"If", "Not"});
      }},
-    {R"((?<!\w)(\w+)\b\s*\.\s*\b(\w+)\b)", R"(\1.\2)", RuleKind::WithGroups,
+    {R"((?<!\w)(\w+)\b[ \t]*\.[ \t]*\b(\w+)\b)", R"(\1.\2)", RuleKind::WithGroups,
      [](const Text& t) { return HoldsAny(t, {"."}); }},
 };
+
+// Where the rules of the table stand in the chain.
+constexpr std::size_t BlankRunsRule = 0;
+constexpr std::size_t ColonRule = 3;
 
 static_assert(std::size(spacingRules) == std::extent_v<decltype(FormatState::SpacingRules)>);
 
@@ -97,6 +102,115 @@ bool SpacingRulesReady() {
     return ready;
 }
 
+Text ApplyRule(std::size_t i, const Text& text, bool endsAtCaret) {
+    const SpacingRule& rule = spacingRules[i];
+    if (!rule.mayMatch(text) || (rule.onlyAtCaret && !endsAtCaret)) return text;
+    return rule.kind == RuleKind::Literal
+               ? ReplaceMatches(format.SpacingRules[i], text, rule.replacement)
+               : ReplaceWithGroups(format.SpacingRules[i], text, rule.replacement);
+}
+
+bool IsWordByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The operators whose operand a "(" may open: a blank between them belongs to the operator.
+bool IsOperator(char c) {
+    return std::string_view("=+-*/<>&|!~%").find(c) != std::string_view::npos;
+}
+
+// Whether the blanks before text[runStart] (a "(") stay: after an operator, or after a keyword
+// that takes an operand («ElseIf (a)», «ProcedureReturn (x)»). After a name the "(" is its call or
+// its index, and the blank goes, as after a number, a ",", a ":" or a ")" (whose own rules put a
+// blank back where one belongs) and at the segment's start.
+bool BlankBelongsBeforeParenthesis(const Text& text, std::size_t runStart) {
+    if (runStart == 0) return false;
+    const char before = text[runStart - 1];
+    if (IsOperator(before)) return true;
+    if (!IsWordByte(before)) return false;
+    std::size_t wordStart = runStart - 1;
+    while (wordStart > 0 && IsWordByte(text[wordStart - 1])) --wordStart;
+    if (IsDigit(text[wordStart])) return false; // a number
+    // A constant, a pointer, a field or a member is no keyword, whatever it is called.
+    if (wordStart > 0 &&
+        std::string_view("#*\\.@?").find(text[wordStart - 1]) != std::string_view::npos)
+        return false;
+    const KeywordProperties* keyword =
+        FindKeyword(std::string_view(text.data() + wordStart, runStart - wordStart));
+    return keyword && keyword->keepsBlankBeforeParenthesis;
+}
+
+enum class RunFate { Stays, OneSpace, Goes };
+
+// The blanks after a ")" go where they stand before what closes or joins on to it, and at the end
+// of a line; before the ";" of a comment they keep their width; before anything else (a word, a
+// number, a literal, an operator, or the caret, where the user is still typing) they are one
+// space.
+RunFate RunAfterClosingParenthesis(const Text& text, std::size_t runEnd, bool segmentEndsLine) {
+    if (runEnd == text.size()) return segmentEndsLine ? RunFate::Goes : RunFate::OneSpace;
+    const char next = text[runEnd];
+    if (next == ';') return RunFate::Stays;
+    if (std::string_view("),.\\]:(").find(next) != std::string_view::npos) return RunFate::Goes;
+    return RunFate::OneSpace;
+}
+
+// Every blank after a "(" and before a ")" goes. A blank before a "(" goes too, unless it follows
+// an operator or a keyword: then the run becomes one space. One pass over the segment; nothing is
+// inserted where no blank was written. segmentEndsLine: the segment reaches the end of a line
+// other than the caret line.
+Text SpaceParentheses(const Text& text, bool segmentEndsLine) {
+    if (text.find_first_of("()") == Text::npos) return text;
+    Text out;
+    out.reserve(text.size());
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        if (!IsSpaceOrTab(text[i])) {
+            out += text[i++];
+            continue;
+        }
+        std::size_t end = i;
+        while (end < size && IsSpaceOrTab(text[end])) ++end;
+        const char before = i > 0 ? text[i - 1] : '\0';
+        const char after = end < size ? text[end] : '\0';
+        RunFate fate = RunFate::Stays;
+        if (before == '(' || after == ')')
+            fate = RunFate::Goes;
+        else if (after == '(')
+            fate = BlankBelongsBeforeParenthesis(text, i) ? RunFate::OneSpace : RunFate::Goes;
+        else if (before == ')')
+            fate = RunAfterClosingParenthesis(text, end, segmentEndsLine);
+        if (fate == RunFate::Stays) out.append(text, i, end - i);
+        if (fate == RunFate::OneSpace) out += ' ';
+        i = end;
+    }
+    return out;
+}
+
+// The length of a label that opens the segment: its first word with a ":" written directly after
+// it (not "::"), «Done:». 0 when the segment does not open so.
+std::size_t LabelLength(const Text& text) {
+    std::size_t i = 0;
+    while (i < text.size() && IsWordByte(text[i])) ++i;
+    if (i == 0 || i >= text.size() || text[i] != ':') return 0;
+    if (i + 1 < text.size() && text[i + 1] == ':') return 0;
+    return i + 1;
+}
+
+// The colon rule, but a label keeps its colon attached: «Done:x = 1» → «Done: x = 1». Nobody writes
+// «Done :», and whether the compiler still reads that as a label is not worth the risk.
+Text SpaceColons(const Text& text, bool atCodeStart, bool endsAtCaret) {
+    const std::size_t label = atCodeStart ? LabelLength(text) : 0;
+    if (label == 0) return ApplyRule(ColonRule, text, endsAtCaret);
+    std::size_t rest = label;
+    while (rest < text.size() && IsSpaceOrTab(text[rest])) ++rest;
+    return text.substr(0, label) + " " + ApplyRule(ColonRule, text.substr(rest), endsAtCaret);
+}
+
 } // namespace
 
 const char* SpacingRulePattern(std::size_t index) {
@@ -105,14 +219,11 @@ const char* SpacingRulePattern(std::size_t index) {
 
 Text NormalisedSegment(const Text& segment, bool atCodeStart, bool trimEnd, bool endsAtCaret) {
     if (!SpacingRulesReady()) return segment;
-    Text text = segment;
-    for (std::size_t i = 0; i < std::size(spacingRules); ++i) {
-        const SpacingRule& rule = spacingRules[i];
-        if (!rule.mayMatch(text) || (rule.onlyAtCaret && !endsAtCaret)) continue;
-        text = rule.kind == RuleKind::Literal
-                   ? ReplaceMatches(format.SpacingRules[i], text, rule.replacement)
-                   : ReplaceWithGroups(format.SpacingRules[i], text, rule.replacement);
-    }
+    Text text = ApplyRule(BlankRunsRule, segment, endsAtCaret);
+    text = SpaceParentheses(text, trimEnd);
+    for (std::size_t i = BlankRunsRule + 1; i < std::size(spacingRules); ++i)
+        text = i == ColonRule ? SpaceColons(text, atCodeStart, endsAtCaret)
+                              : ApplyRule(i, text, endsAtCaret);
     if (atCodeStart) text = DropLeadingSpaces(text);
     if (trimEnd) text = DropTrailingSpaces(text);
     return text;
@@ -122,8 +233,8 @@ bool DiffersOnlyInBlanks(const Text& a, const Text& b) {
     std::size_t i = 0;
     std::size_t j = 0;
     for (;;) {
-        while (i < a.size() && IsPatternSpace(a[i])) ++i;
-        while (j < b.size() && IsPatternSpace(b[j])) ++j;
+        while (i < a.size() && IsSpaceOrTab(a[i])) ++i;
+        while (j < b.size() && IsSpaceOrTab(b[j])) ++j;
         if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
         if (a[i] != b[j]) return false;
         ++i;
@@ -131,8 +242,7 @@ bool DiffersOnlyInBlanks(const Text& a, const Text& b) {
     }
 }
 
-// Reads: LineText (the segment), SegmentStart, FoundRange (its range), Line, CaretLine.
-// Writes: EditDelta; the segment in the editor.
+// The segment is the one FoundRange holds.
 void NormaliseSpacing() {
     const LineContext& line = editorLayer.Line;
     const bool atCodeStart = format.SegmentStart == line.IndentPos;
@@ -140,10 +250,10 @@ void NormaliseSpacing() {
     // On the caret line the pass ends its last segment at the caret.
     const bool endsAtCaret =
         line.CurrentLine == format.CaretLine && FoundRange().end == line.LineEnd;
-    const Text text = NormalisedSegment(format.LineText, atCodeStart, trimEnd, endsAtCaret);
-    if (TextEquals(text, format.LineText)) return;
+    const Text text = NormalisedSegment(format.SegmentText, atCodeStart, trimEnd, endsAtCaret);
+    if (TextEquals(text, format.SegmentText)) return;
     // The rules only move blanks; should that ever not hold, the user's text is worth more.
-    if (!DiffersOnlyInBlanks(text, format.LineText)) return;
+    if (!DiffersOnlyInBlanks(text, format.SegmentText)) return;
     format.EditDelta = ReplaceRange(text, Ignore, Ignore);
 }
 

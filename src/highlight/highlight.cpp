@@ -3,6 +3,7 @@
 #include "editor/editor_layer.h"
 #include "editor/scintilla.h"
 #include "hook/hook.h"
+#include "hook/tool_contract.h"
 
 namespace kavrel {
 
@@ -14,8 +15,6 @@ void ResetHighlightState() {
 
 namespace {
 
-constexpr WPARAM OccurrenceIndicator = 8;
-
 // The editor compares a search text at every position of the document, so a long selection over
 // long runs of one character (a block of blanks, say) costs the document's length times the
 // selection's: seconds of a frozen editor for a few kilobytes. Occurrences are wanted of words and
@@ -24,8 +23,6 @@ constexpr std::int64_t LongestHighlightedSelection = 256;
 
 } // namespace
 
-// Reads and writes: LastSelStart, LastSelEnd; FoundRange through the searches. Reads: Config's
-// switch.
 void HighlightSelection() {
     // The IDE marks the selected word itself: not even the selection is asked for.
     if (hook.Binding.Config.HighlightOff()) return;
@@ -36,7 +33,7 @@ void HighlightSelection() {
     highlight.LastSelStart = AskEditor(sci::SCI_GETSELECTIONSTART);
     highlight.LastSelEnd = AskEditor(sci::SCI_GETSELECTIONEND);
 
-    SendEditor(sci::SCI_SETINDICATORCURRENT, OccurrenceIndicator, 0);
+    SendEditor(sci::SCI_SETINDICATORCURRENT, contract::OccurrenceIndicator, 0);
     SendEditor(sci::SCI_INDICATORCLEARRANGE, 0, AskEditor(sci::SCI_GETTEXTLENGTH));
     if (highlight.LastSelStart == highlight.LastSelEnd) return;
     if (highlight.LastSelEnd - highlight.LastSelStart > LongestHighlightedSelection) return;
@@ -57,11 +54,10 @@ void HighlightSelection() {
     }
 }
 
-// Reads: Config's switch. Writes: Off, LastSelStart, LastSelEnd.
 void ApplyHighlightSwitch() {
     const bool off = hook.Binding.Config.HighlightOff();
     if (off) {
-        SendEditor(sci::SCI_SETINDICATORCURRENT, OccurrenceIndicator, 0);
+        SendEditor(sci::SCI_SETINDICATORCURRENT, contract::OccurrenceIndicator, 0);
         SendEditor(sci::SCI_INDICATORCLEARRANGE, 0, AskEditor(sci::SCI_GETTEXTLENGTH));
     }
     if (off != highlight.Off) {

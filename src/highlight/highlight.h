@@ -1,18 +1,19 @@
-// Marks every whole-word occurrence of the selection with indicator 8, unless the configuration
-// leaves the selection to the IDE's own highlight.
+// Marks every whole-word occurrence of the selection with the occurrence indicator, unless the
+// configuration leaves the selection to the IDE's own highlight.
 #pragma once
 
-#include <cstdint>
+#include "editor/units.h"
 
 namespace kavrel {
 
 struct HighlightState {
-    // The selection's ends (document positions) as the last marking saw them. Written by
-    // HighlightSelection; set to -1 by ApplyHighlightSwitch so that the next one marks again.
-    std::int64_t LastSelStart = 0;
-    std::int64_t LastSelEnd = 0;
-    // Whether the configuration last applied to an editor had the highlight off. Written by
-    // ApplyHighlightSwitch, read by it alone.
+    // The selection the marks were last drawn for; an unchanged selection is not searched again.
+    // Written and read by HighlightSelection; set to -1 by ApplyHighlightSwitch when the switch
+    // turns, so that the next one marks again.
+    Position LastSelStart = 0;
+    Position LastSelEnd = 0;
+    // Whether the configuration last applied to an editor had the highlight off. Written and read
+    // by ApplyHighlightSwitch.
     bool Off = false;
 };
 

@@ -16,8 +16,8 @@ void ResetHookState() {
 
 namespace {
 
-constexpr char ServedEditorProperty[] = "KAVREL_Scintilla";
-constexpr char ToolProperty[] = "KAVREL_Tool";
+using contract::ServedEditorProperty;
+using contract::ToolWindowProperty;
 
 // Insertions the user's edit performed, which includes the library's own edits; undo and redo
 // carry other flags.
@@ -33,7 +33,6 @@ public:
 };
 
 // What a served editor's notification does beyond the configuration refresh.
-// Writes: InsertPos, InsertLines (an insertion); the binding is read by what it calls.
 void DispatchNotification(std::int64_t code, const void* notification) {
     switch (code) {
         case sci::SCN_UPDATEUI: HighlightSelection(); break;
@@ -60,8 +59,6 @@ bool IsOwnEditEcho(const NMHDR& header, HWND parent) {
            header.hwndFrom == binding.EditorWindow && parent == binding.ParentWindow;
 }
 
-// Reads and writes: the binding (rebound by each served notification), OpenCalls; InsertPos and
-// InsertLines through the dispatch and the paste.
 void HandleMessage(const CWPRETSTRUCT& message) {
     const auto number = static_cast<std::int32_t>(message.message);
     EditorBinding& binding = hook.Binding;
@@ -73,7 +70,7 @@ void HandleMessage(const CWPRETSTRUCT& message) {
             DispatchNotification(static_cast<std::int32_t>(header->code), header);
         } else if (GetPropA(header->hwndFrom, ServedEditorProperty) != nullptr) {
             binding.EditorWindow = header->hwndFrom;
-            binding.ToolWindow = static_cast<HWND>(GetPropA(message.hwnd, ToolProperty));
+            binding.ToolWindow = static_cast<HWND>(GetPropA(message.hwnd, ToolWindowProperty));
             binding.ParentWindow = message.hwnd;
             const OpenCall call;
             OnEditorNotify(static_cast<std::int32_t>(header->code), header);
@@ -85,7 +82,7 @@ void HandleMessage(const CWPRETSTRUCT& message) {
         message.hwnd != nullptr && GetPropA(message.hwnd, ServedEditorProperty) != nullptr) {
         binding.EditorWindow = message.hwnd;
         binding.ParentWindow = GetParent(message.hwnd);
-        binding.ToolWindow = static_cast<HWND>(GetPropA(binding.ParentWindow, ToolProperty));
+        binding.ToolWindow = static_cast<HWND>(GetPropA(binding.ParentWindow, ToolWindowProperty));
         const OpenCall call;
         OnFormatRequest(reinterpret_cast<HWND>(message.wParam));
     }
@@ -101,8 +98,6 @@ void HandleMessage(const CWPRETSTRUCT& message) {
 
 } // namespace
 
-// Reads and writes: Config and the editor's stamp (through the refresh), InsertPos, InsertLines;
-// the binding is read by what it calls.
 std::intptr_t OnEditorNotify(std::int64_t code, const void* notification) {
     // Modifications and styling requests can come from inside the control's styling (the IDE
     // corrects the case of keywords there), and styling inside a paint too: restyling the editor
@@ -114,7 +109,6 @@ std::intptr_t OnEditorNotify(std::int64_t code, const void* notification) {
     return 0;
 }
 
-// Reads: InsertPos, InsertLines (and the binding, through the reformat).
 std::intptr_t OnPasteDone() {
     // A command the host sent, outside any styling: the reformat may want a new separator width.
     RefreshSharedConfig();
@@ -126,7 +120,6 @@ std::intptr_t OnPasteDone() {
     return 0;
 }
 
-// Reads: the binding (through the refresh and the reformat).
 std::intptr_t OnFormatRequest(HWND replyTo) {
     RefreshSharedConfig();
     ReformatWholeSource();
@@ -145,7 +138,7 @@ LRESULT CALLBACK WndProc(int code, WPARAM wParam, LPARAM lParam) {
         try {
             if (kavrel::hook.FormatRequest == 0)
                 kavrel::hook.FormatRequest =
-                    RegisterWindowMessageA(kavrel::FormatRequestMessageName);
+                    RegisterWindowMessageA(kavrel::contract::FormatRequestMessageName);
             kavrel::HandleMessage(*reinterpret_cast<const CWPRETSTRUCT*>(lParam));
         } catch (...) {
         }

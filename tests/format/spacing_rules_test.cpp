@@ -9,7 +9,10 @@
 namespace kavrel {
 namespace {
 
-enum Where { Inside, CodeStart, LineEndTrim, AtCaret };
+// Where the segment stands. Inside: after a literal and before another one. A segment at the
+// code's start that is the whole line, or ends at the caret, is CodeStartLineEnd or
+// CodeStartAtCaret.
+enum Where { Inside, CodeStart, LineEndTrim, AtCaret, CodeStartLineEnd, CodeStartAtCaret };
 
 struct SegmentCase {
     const char* in;
@@ -22,7 +25,11 @@ std::ostream& operator<<(std::ostream& os, const SegmentCase& c) {
 }
 
 Text Normalise(const Text& segment, Where where) {
-    return NormalisedSegment(segment, where == CodeStart, where == LineEndTrim, where == AtCaret);
+    const bool codeStart =
+        where == CodeStart || where == CodeStartLineEnd || where == CodeStartAtCaret;
+    const bool lineEnd = where == LineEndTrim || where == CodeStartLineEnd;
+    const bool atCaret = where == AtCaret || where == CodeStartAtCaret;
+    return NormalisedSegment(segment, codeStart, lineEnd, atCaret);
 }
 
 class SpacingRules : public ::testing::TestWithParam<SegmentCase> {};
@@ -46,16 +53,80 @@ INSTANTIATE_TEST_SUITE_P(Commas, SpacingRules,
                                            SegmentCase{"Case 1,2", "Case 1, 2", CodeStart},
                                            SegmentCase{"a,", "a, "}));
 
+// A name's "(" (a call, an index) takes no blank before it; an operator's or a keyword's operand
+// keeps the blank written before its "(". No blank is ever added.
 INSTANTIATE_TEST_SUITE_P(
     Parentheses, SpacingRules,
-    ::testing::Values(SegmentCase{"Foo ( x )", "Foo(x)"}, SegmentCase{"Foo( )", "Foo()"},
-                      SegmentCase{"Foo ( a , b ) ;", "Foo(a, b) ;"},
-                      SegmentCase{"x = (a)", "x =(a)"}, SegmentCase{"a = b - (c)", "a = b -(c)"},
-                      SegmentCase{"a = (b + c) * d", "a =(b + c)* d"},
-                      SegmentCase{"x = a( 1 ) + b", "x = a(1)+ b"},
-                      SegmentCase{"a = b ( x )  ;", "a = b(x)  ;"},
-                      SegmentCase{"Foo(x) ", "Foo(x)"}, SegmentCase{"PrintN ( ", "PrintN("},
-                      SegmentCase{" )", ")"}));
+    ::testing::Values(
+        SegmentCase{"Foo ( x )", "Foo(x)"}, SegmentCase{"Foo( )", "Foo()"},
+        SegmentCase{"Foo ( a , b ) ;", "Foo(a, b) ;"}, SegmentCase{"a = b ( x )  ;", "a = b(x)  ;"},
+        SegmentCase{"PrintN ( ", "PrintN("}, SegmentCase{" )", ")"},
+        SegmentCase{"Dim a (10)", "Dim a(10)"}, SegmentCase{"Str$ (x)", "Str$(x)"},
+        SegmentCase{"Foo(a) (b)", "Foo(a)(b)"}, SegmentCase{"( ( a ) )", "((a))"},
+        // After an operator.
+        SegmentCase{"x = (a)", "x = (a)"}, SegmentCase{"a = b - (c)", "a = b - (c)"},
+        SegmentCase{"y = (a + b) / 2", "y = (a + b) / 2"},
+        SegmentCase{"a = (b + c) * d", "a = (b + c) * d"},
+        SegmentCase{"x = a( 1 ) + b", "x = a(1) + b"}, SegmentCase{"x =\t\t(a)", "x = (a)"},
+        SegmentCase{"x =\t(a)", "x = (a)"}, SegmentCase{"a <> (b)", "a <> (b)"},
+        SegmentCase{"a ! (b) % (c)", "a ! (b) % (c)"}, SegmentCase{"~ (a)", "~ (a)", CodeStart},
+        // After a keyword, in any case; a field, constant or member named so is no keyword.
+        SegmentCase{"ProcedureReturn (x)", "ProcedureReturn (x)", CodeStart},
+        SegmentCase{"ElseIf (a)", "ElseIf (a)", CodeStart},
+        SegmentCase{"elseif (a)", "elseif (a)", CodeStart},
+        SegmentCase{"While (a)", "While (a)", CodeStart},
+        SegmentCase{"Until (a)", "Until (a)", CodeStart},
+        SegmentCase{"For i = 0 To (n) Step (2)", "For i = 0 To (n) Step (2)", CodeStart},
+        SegmentCase{"Debug (x)", "Debug (x)", CodeStart},
+        SegmentCase{"Case (1)", "Case (1)", CodeStart},
+        SegmentCase{"x = a XOr (b)", "x = a XOr (b)"}, SegmentCase{"p\\Step (1)", "p\\Step(1)"},
+        SegmentCase{"#To (1)", "#To(1)"}, SegmentCase{"a.Step (1)", "a.Step(1)"},
+        // After a number, a "," or a ":" as before; their own rules space them.
+        SegmentCase{"x = 1 (", "x = 1("}, SegmentCase{"a , (b)", "a, (b)"},
+        SegmentCase{"a : (b)", "a : (b)"},
+        // Nothing is inserted where the user wrote no blank.
+        SegmentCase{"x=(a)", "x=(a)"}, SegmentCase{"Str(a)+\"", "Str(a)+\""},
+        SegmentCase{"ElseIf(x)", "ElseIf(x)", CodeStart},
+        // After a ")": one space before a word, a number or an operator; none before what closes
+        // or joins on to it, nor at the end of the line.
+        SegmentCase{"Str(a)  +  b", "Str(a) + b"}, SegmentCase{"Str(a)\t+ b", "Str(a) + b"},
+        SegmentCase{"If (a)  And  (b)", "If (a) And (b)", CodeStart},
+        SegmentCase{"Foo(x) , b", "Foo(x), b"}, SegmentCase{"a(x) .b", "a(x).b"},
+        SegmentCase{"a(x) \\b", "a(x)\\b"}, SegmentCase{"a[f(x) ]", "a[f(x)]"},
+        SegmentCase{"f(g(x) )", "f(g(x))"}, SegmentCase{"Foo(x) 1", "Foo(x) 1"},
+        SegmentCase{"Foo(x) ", "Foo(x)", LineEndTrim},
+        SegmentCase{"Foo(x)\t", "Foo(x)", LineEndTrim},
+        // ... and one before a literal (the segment ends there) or at the caret, where the user
+        // goes on typing.
+        SegmentCase{"Str(a) + ", "Str(a) + "}, SegmentCase{"Foo(x) ", "Foo(x) "},
+        SegmentCase{"Foo(x)\t", "Foo(x) ", AtCaret}, SegmentCase{"Foo(x) ", "Foo(x) ", AtCaret}));
+
+// A form feed or a vertical tab is no blank: it is code, and the blanks beside it are blanks.
+INSTANTIATE_TEST_SUITE_P(
+    OtherWhiteSpace, SpacingRules,
+    ::testing::Values(SegmentCase{"a\f(b)", "a\f(b)"}, SegmentCase{"a\v(b)", "a\v(b)"},
+                      SegmentCase{"a\f\fb", "a\f\fb"}, SegmentCase{"a  \f  b", "a \f b"},
+                      SegmentCase{"(\f)", "(\f)"}, SegmentCase{"a\f,\fb", "a\f, \fb"},
+                      SegmentCase{"a\f", "a\f", LineEndTrim}));
+
+// A label keeps its colon attached; a colon written with a blank before it keeps rule's spacing.
+INSTANTIATE_TEST_SUITE_P(
+    Labels, SpacingRules,
+    ::testing::Values(SegmentCase{"Done:", "Done:", CodeStartLineEnd},
+                      SegmentCase{"Done:", "Done: ", CodeStartAtCaret},
+                      SegmentCase{"Done:x = 1", "Done: x = 1", CodeStart},
+                      SegmentCase{"Done:  x = 1:y = 2", "Done: x = 1 : y = 2", CodeStart},
+                      SegmentCase{"Done:;", "Done: ;", CodeStartLineEnd},
+                      SegmentCase{"Done :", "Done :", CodeStartLineEnd},
+                      SegmentCase{"MyMacro : x = 1", "MyMacro : x = 1", CodeStart},
+                      SegmentCase{"MyMacro  : x = 1", "MyMacro : x = 1", CodeStart},
+                      SegmentCase{"_x1:", "_x1: ", CodeStartAtCaret},
+                      SegmentCase{"Done:: x", "Done:: x", CodeStart},
+                      SegmentCase{"ray: :", "ray::", CodeStartAtCaret},
+                      // Only the first word of the line's code: elsewhere the colon separates.
+                      SegmentCase{"Done:", "Done : "},
+                      SegmentCase{"x = a:b", "x = a : b", CodeStart},
+                      SegmentCase{"a(x):b", "a(x) : b", CodeStart}));
 
 // Blanks before the ";" of a trailing comment keep their width; other runs become one space.
 INSTANTIATE_TEST_SUITE_P(
@@ -86,23 +157,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Words, SpacingRules,
-    ::testing::Values(SegmentCase{"a  And  b", "a And b"}, SegmentCase{"a and b", "a and b"},
-                      SegmentCase{"a OR b", "a OR b"}, SegmentCase{"Order = 1", "Order = 1"},
-                      SegmentCase{"x = a Xor(b)", "x = a Xor (b)"},
-                      SegmentCase{"Define x.i As", "Define x.i As "},
-                      SegmentCase{"If(a)And(b)", "If (a) And (b)", CodeStart},
-                      SegmentCase{"If (a) And (b)", "If (a) And (b)", CodeStart},
-                      SegmentCase{"Not(x)", "Not (x)", CodeStart},
-                      SegmentCase{"If Not(a)", "If Not (a)", CodeStart},
-                      SegmentCase{"While (a)", "While(a)", CodeStart},
-                      SegmentCase{"ProcedureReturn (x)", "ProcedureReturn(x)", CodeStart},
-                      SegmentCase{"EndIf", "EndIf", CodeStart},
-                      SegmentCase{"ElseIf(x)", "ElseIf(x)", CodeStart},
-                      SegmentCase{"If", "If ", CodeStart},
-                      // The space the word rule puts before a word that opens the line's code is
-                      // dropped, but not before one that follows a literal.
-                      SegmentCase{"And b = 1", "And b = 1", CodeStart},
-                      SegmentCase{"And b", " And b"}));
+    ::testing::Values(
+        SegmentCase{"a  And  b", "a And b"}, SegmentCase{"a and b", "a and b"},
+        SegmentCase{"a OR b", "a OR b"}, SegmentCase{"Order = 1", "Order = 1"},
+        SegmentCase{"x = a Xor(b)", "x = a Xor (b)"},
+        SegmentCase{"Define x.i As", "Define x.i As "},
+        SegmentCase{"If(a)And(b)", "If (a) And (b)", CodeStart},
+        SegmentCase{"If (a) And (b)", "If (a) And (b)", CodeStart},
+        SegmentCase{"Not(x)", "Not (x)", CodeStart},
+        SegmentCase{"If Not(a)", "If Not (a)", CodeStart}, SegmentCase{"EndIf", "EndIf", CodeStart},
+        SegmentCase{"ElseIf(x)", "ElseIf(x)", CodeStart}, SegmentCase{"If", "If ", CodeStart},
+        // The space the word rule puts before a word that opens the line's code is
+        // dropped, but not before one that follows a literal.
+        SegmentCase{"And b = 1", "And b = 1", CodeStart}, SegmentCase{"And b", " And b"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Members, SpacingRules,
@@ -157,9 +224,12 @@ TEST(SpacingRules, OnlyBlanksChange) {
                               "::::",
                               ": : : :",
                               "a\t:\t:\tb",
-                              "If(Not(a)And(b))Or(c)"};
+                              "If(Not(a)And(b))Or(c)",
+                              "x = ( a )\f( b ) +\v( c )",
+                              "Done:x = y ( 1 ) ;"};
     for (const char* segment : segments) {
-        for (Where where : {Inside, CodeStart, LineEndTrim}) {
+        for (Where where :
+             {Inside, CodeStart, LineEndTrim, AtCaret, CodeStartLineEnd, CodeStartAtCaret}) {
             const Text out = Normalise(segment, where);
             EXPECT_TRUE(DiffersOnlyInBlanks(segment, out)) << segment << " -> " << out;
         }
@@ -174,7 +244,11 @@ TEST(DiffersOnlyInBlanks, ComparesWithBlanksTakenOut) {
     } cases[] = {
         {"a ,b", "a, b", true},
         {"", " \t ", true},
-        {"ab", "a\tb\r\n", true},
+        {"ab", "a\tb ", true},
+        // Only spaces and tabs are blanks.
+        {"ab", "a\fb", false},
+        {"ab", "a\vb", false},
+        {"ab", "ab\r\n", false},
         {"ab", "abc", false},
         {"abc", "ab", false},
         {"ab", "ba", false},

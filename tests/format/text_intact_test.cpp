@@ -48,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EnterReformat, TrimsAndIndentsButDoesNotRewriteDamagedCode) {
     host::SessionSettings settings;
+    settings.tabWidth = 4;
     settings.hostIndent = false;
     const std::string text = "If a\n\xE9 ,b   \nx ,y";
     host::Session session(settings, text);

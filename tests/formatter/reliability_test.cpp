@@ -366,7 +366,8 @@ TEST(ReliabilityTest, OutOfMemoryCostsOnlyItsFile) {
                 EXPECT_EQ(ReadBytes(first), kTidy) << name;
                 EXPECT_EQ(ReadBytes(last), kTidy) << name;
             } else {
-                EXPECT_TRUE(Contains(run.out, "+++ " + last)) << name;
+                EXPECT_TRUE(Contains(run.out, "+++ b/" + fs::path(last).relative_path().string()))
+                    << name;
             }
         }
     }

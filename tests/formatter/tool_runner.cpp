@@ -85,6 +85,29 @@ ToolRun RunFormatter(const std::vector<std::string>& args, const std::string& in
     return RunProgram(KAVREL_FORMAT_BINARY, args, input);
 }
 
+const std::filesystem::path& InstalledPrefix() {
+    static const TempFolder prefix;
+    static const bool installed = [] {
+        const ToolRun install =
+            RunProgram(KAVREL_CMAKE_COMMAND,
+                       {"--install", KAVREL_BUILD_DIR, "--prefix", prefix.Path().string()});
+        if (install.exitCode != 0)
+            throw std::runtime_error("cmake --install failed: " + install.out + install.err);
+        return true;
+    }();
+    (void)installed;
+    return prefix.Path();
+}
+
+ToolRun InstalledShell(const std::filesystem::path& folder, const std::string& command,
+                       const std::string& input) {
+    const std::string bin = (InstalledPrefix() / "bin").string();
+    return RunProgram(
+        "/bin/sh",
+        {"-c", "cd '" + folder.string() + "' && PATH='" + bin + "':\"$PATH\" && " + command},
+        input);
+}
+
 std::string ReadBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path.string());

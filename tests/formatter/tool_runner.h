@@ -18,6 +18,14 @@ ToolRun RunProgram(const std::string& program, const std::vector<std::string>& a
                    const std::string& input = {});
 ToolRun RunFormatter(const std::vector<std::string>& args, const std::string& input = {});
 
+// The prefix that `cmake --install` of the build tree filled for this test process (once, at the
+// first call): bin/kavrel-format and share/man/man1/kavrel-format.1, as a user has them.
+const std::filesystem::path& InstalledPrefix();
+// Runs command with /bin/sh in folder, the installed kavrel-format first on the PATH, as a user
+// types it.
+ToolRun InstalledShell(const std::filesystem::path& folder, const std::string& command,
+                       const std::string& input = {});
+
 std::string ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
 

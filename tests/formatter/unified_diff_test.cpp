@@ -70,15 +70,15 @@ TEST(UnifiedDiffTest, EqualTextsGiveNoDiff) {
 TEST(UnifiedDiffTest, SmallChangeWithContextAndHeaders) {
     const std::string before = "1\n2\n3\n4\nx  \n6\n7\n8\n9\n";
     const std::string after = "1\n2\n3\n4\nx\n6\n7\n8\n9\n";
-    EXPECT_EQ(UnifiedDiff(before, after, "dir/f.pb"), "--- dir/f.pb\t(original)\n"
-                                                      "+++ dir/f.pb\t(formatted)\n"
+    EXPECT_EQ(UnifiedDiff(before, after, "dir/f.pb"), "--- a/dir/f.pb\n"
+                                                      "+++ b/dir/f.pb\n"
                                                       "@@ -2,7 +2,7 @@\n"
                                                       " 2\n 3\n 4\n-x  \n+x\n 6\n 7\n 8\n");
 }
 
 TEST(UnifiedDiffTest, LastLineWithoutLineFeedIsMarked) {
     EXPECT_EQ(UnifiedDiff("a\nb  ", "a\nb", "f.pb"),
-              "--- f.pb\t(original)\n+++ f.pb\t(formatted)\n"
+              "--- a/f.pb\n+++ b/f.pb\n"
               "@@ -1,2 +1,2 @@\n a\n-b  \n\\ No newline at end of file\n+b\n"
               "\\ No newline at end of file\n");
 }
@@ -87,13 +87,13 @@ TEST(UnifiedDiffTest, LastLineWithoutLineFeedIsMarked) {
 // ends in a lone CR gets the diff's own line feed after it.
 TEST(UnifiedDiffTest, CarriageReturnOnlyFileIsShownLineByLine) {
     EXPECT_EQ(UnifiedDiff("a\rb  \rc\r", "a\rb\rc\r", "f.pb"),
-              "--- f.pb\t(original)\n+++ f.pb\t(formatted)\n"
+              "--- a/f.pb\n+++ b/f.pb\n"
               "@@ -1,3 +1,3 @@\n a\r\n-b  \r\n+b\r\n c\r\n");
     EXPECT_EQ(UnifiedDiff("a\r\nb \r\n", "a\r\nb\r\n", "f.pb"),
-              "--- f.pb\t(original)\n+++ f.pb\t(formatted)\n"
+              "--- a/f.pb\n+++ b/f.pb\n"
               "@@ -1,2 +1,2 @@\n a\r\n-b \r\n+b\r\n");
     EXPECT_EQ(UnifiedDiff("x\ry ", "x\ry", "f.pb"),
-              "--- f.pb\t(original)\n+++ f.pb\t(formatted)\n"
+              "--- a/f.pb\n+++ b/f.pb\n"
               "@@ -1,2 +1,2 @@\n x\r\n-y \n\\ No newline at end of file\n+y\n"
               "\\ No newline at end of file\n");
 }

@@ -48,17 +48,25 @@ std::string Section(const std::string& text, const std::string& from, const std:
     return text.substr(start, text.find(to, start) - start);
 }
 
-// The lines of the ```lang blocks in text.
-std::vector<std::string> CodeBlockLines(const std::string& text, const std::string& lang) {
-    std::vector<std::string> lines;
+// The ```lang blocks in text, each as its lines.
+std::vector<std::vector<std::string>> CodeBlocks(const std::string& text, const std::string& lang) {
+    std::vector<std::vector<std::string>> blocks;
     bool inside = false;
     for (const auto& line : Lines(text)) {
         if (line.starts_with("```")) {
             inside = !inside && line == "```" + lang;
+            if (inside) blocks.emplace_back();
             continue;
         }
-        if (inside) lines.push_back(line);
+        if (inside) blocks.back().push_back(line);
     }
+    return blocks;
+}
+
+std::vector<std::string> CodeBlockLines(const std::string& text, const std::string& lang) {
+    std::vector<std::string> lines;
+    for (const auto& block : CodeBlocks(text, lang))
+        lines.insert(lines.end(), block.begin(), block.end());
     return lines;
 }
 
@@ -109,7 +117,8 @@ TEST(HelpTest, TheManPageSaysWhatTheHelpSays) {
     for (const auto& example : Help().examples)
         EXPECT_NE(page.find(".B " + example.command), std::string::npos) << example.command;
     for (const char* section :
-         {".SH NAME", ".SH SYNOPSIS", ".SH OPTIONS", ".SH EXIT STATUS", ".SH EXAMPLES"})
+         {".SH NAME", ".SH SYNOPSIS", ".SH OPTIONS", ".SH EXIT STATUS", ".SH EXAMPLES",
+          ".SH ENVIRONMENT\n.TP\n.B NO_COLOR\n", "\n.B TERM\n", ".SH FILES\n", ".SH SEE ALSO\n"})
         EXPECT_NE(page.find(section), std::string::npos) << section;
     // man itself can show it.
     if (fs::exists("/usr/bin/man")) {
@@ -136,7 +145,7 @@ TEST(HelpTest, ItsExamplesRunAsWritten) {
         WriteProject(folder);
         const ToolRun run = Shell(folder.Path(), examples[1].command); // --check --diff .
         EXPECT_EQ(run.exitCode, 1) << run.err;
-        EXPECT_NE(run.out.find("+++ ./src/main.pb\t(formatted)"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("+++ b/src/main.pb\n"), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("gen_"), std::string::npos) << run.out;
         EXPECT_EQ(ReadBytes(folder.Path() / "src/main.pb"), kMessy);
     }
@@ -155,27 +164,18 @@ TEST(ReadmeTest, TheFormatterExamplesRunAsWritten) {
     const std::string readme = ReadBytes(fs::path(KAVREL_SOURCE_DIR) / "README.md");
     const std::string section = Section(readme, "## Formatting files", "\n## Layout");
     int ran = 0;
-    for (const auto& line : CodeBlockLines(section, "sh")) {
-        if (line.empty() || line.starts_with("#")) continue;
-        TempFolder folder;
-        WriteProject(folder);
-        if (line.starts_with("git ")) {
-            // The Git hook example: run where files are staged, it fails the commit (any exit
-            // but 0) while one of them is not formatted.
-            const std::string init = "git -c init.defaultBranch=main init -q && git add -A && ";
-            const ToolRun hook = Shell(folder.Path(), init + line);
-            EXPECT_NE(hook.exitCode, 0) << line;
-            EXPECT_NE(hook.out.find("src/main.pb\n"), std::string::npos) << hook.out;
-            const ToolRun fixed =
-                Shell(folder.Path(), "kavrel-format -i $(git ls-files) && git add -A && " + line);
-            EXPECT_EQ(fixed.exitCode, 0) << fixed.out << fixed.err;
+    for (const auto& block : CodeBlocks(section, "sh")) {
+        // A script (the Git hook) is run where it belongs, by GitHookTest.
+        if (!block.empty() && block[0].starts_with("#!")) continue;
+        for (const auto& line : block) {
+            if (line.empty() || line.starts_with("#")) continue;
+            TempFolder folder;
+            WriteProject(folder);
+            const ToolRun run = InstalledShell(folder.Path(), line);
+            EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << line << "\n" << run.err;
+            EXPECT_EQ(run.err, "") << line;
             ++ran;
-            continue;
         }
-        const ToolRun run = Shell(folder.Path(), line);
-        EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << line << "\n" << run.err;
-        EXPECT_EQ(run.err, "") << line;
-        ++ran;
     }
     EXPECT_GE(ran, 6);
 }
@@ -262,7 +262,8 @@ TEST(OutputTest, DiffColourOnATerminalOrWhenAsked) {
     EXPECT_EQ(always.exitCode, 0);
     EXPECT_NE(always.out.find(red), std::string::npos) << always.out;
     EXPECT_NE(always.out.find(green), std::string::npos) << always.out;
-    EXPECT_TRUE(always.out.starts_with("\x1b[1m--- " + messy.string())) << always.out;
+    EXPECT_TRUE(always.out.starts_with("\x1b[1m--- a/" + messy.relative_path().string()))
+        << always.out;
     for (const char* when : {"never", "auto"})
         EXPECT_EQ(RunFormatter({"--diff", "--color", when, messy.string()}).out.find('\x1b'),
                   std::string::npos)

@@ -12,6 +12,10 @@ namespace {
 
 using substitute::Call;
 
+// The record's size as the tool writes it.
+constexpr DWORD RecordSize = 31;
+constexpr unsigned char HighlightOffSwitch = 0x01; // bit 0 of byte 8
+
 const std::vector<UINT> StylingMessages = {sci::SCI_SETCARETWIDTH,        sci::SCI_INDICSETSTYLE,
                                            sci::SCI_INDICSETUNDER,        sci::SCI_INDICSETALPHA,
                                            sci::SCI_INDICSETOUTLINEALPHA, sci::SCI_INDICSETFORE};
@@ -32,7 +36,7 @@ protected:
     // The tool's record: Stamp at 0, the switches at 8, SeparatorWidth at 15, HighlightColour at
     // 23, in a mapping of the given size (the record is cut where the mapping ends).
     void Publish(std::int64_t stamp, std::int64_t separatorWidth, std::int64_t colour,
-                 DWORD size = SharedConfigSize, unsigned char flags = 0) {
+                 DWORD size = RecordSize, unsigned char flags = 0) {
         if (!mapping) {
             mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size,
                                          "KAVREL_SharedConfig");
@@ -40,7 +44,7 @@ protected:
                 static_cast<unsigned char*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
             mappingSize = size;
         }
-        unsigned char record[SharedConfigSize] = {};
+        unsigned char record[RecordSize] = {};
         record[8] = flags;
         std::memset(record + 9, 0xAB, 6); // bytes the library does not read
         for (int i = 0; i < 8; ++i) {
@@ -272,7 +276,7 @@ TEST_F(SharedConfigTest, ThePasteCommandRefreshesBeforeItsReformat) {
 TEST_F(SharedConfigTest, TheHighlightSwitchClearsOnceAndStopsTheSearches) {
     editor.doc = "pear plum pear";
     editor.selectionEnd = 4;
-    Publish(1, 0, 0x10, SharedConfigSize, ConfigFlagHighlightOff);
+    Publish(1, 0, 0x10, RecordSize, HighlightOffSwitch);
     SetStamp(parent, 1);
     StartLog();
     Notify(editorWindow, parent, sci::SCN_UPDATEUI);
@@ -294,7 +298,7 @@ TEST_F(SharedConfigTest, TheHighlightSwitchClearsOnceAndStopsTheSearches) {
     // Back on: the selection standing since is marked at the next update, though it did not move.
     editor.selectionEnd = 4;
     editor.clears.clear();
-    Publish(2, 0, 0x10, SharedConfigSize, 0);
+    Publish(2, 0, 0x10, RecordSize, 0);
     SetStamp(parent, 2);
     Notify(editorWindow, parent, sci::SCN_UPDATEUI);
     EXPECT_EQ(editor.fills, (std::vector<FakeEditor::Fill>{{0, 4}, {10, 4}}));
@@ -307,7 +311,7 @@ TEST_F(SharedConfigTest, EveryEditorIsClearedWhenItIsStyledWithTheHighlightOff) 
     secondEditor.doc = "abc";
     HWND second = AddEditor(secondEditor, parent);
     Serve(second, parent);
-    Publish(4, 0, 0x10, SharedConfigSize, ConfigFlagHighlightOff);
+    Publish(4, 0, 0x10, RecordSize, HighlightOffSwitch);
     SetStamp(parent, 4);
     Notify(editorWindow, parent, sci::SCN_UPDATEUI);
     Notify(second, parent, sci::SCN_CHARADDED);

@@ -101,6 +101,7 @@ TEST(HostStyling, BatchSessionKeepsNoStylesAndNoUndo) {
     constexpr LRESULT StylesNone = 0x1;
     for (const bool batch : {false, true}) {
         SessionSettings settings;
+        settings.tabWidth = 4;
         settings.hostIndent = false;
         settings.collectUndo = !batch;
         settings.styled = !batch;

@@ -41,5 +41,31 @@ TEST(ToolCommandLine, UnknownOrConflictingArgumentsAreErrors) {
     EXPECT_NE(UsageText().find("Editor Startup"), std::string::npos);
 }
 
+TEST(ToolCommandLine, StopTakesAnOptionalProcessId) {
+    struct Case {
+        std::vector<std::string> args;
+        unsigned long processId;
+        bool error;
+    };
+    const Case cases[] = {
+        {{"--stop"}, 0, false},
+        {{"--stop", "4242"}, 4242, false},
+        {{"--stop", "0"}, 0, true},
+        {{"--stop", "12x"}, 0, true},
+        {{"--stop", "99999999999999999999"}, 0, true},
+        {{"--stop", "1", "2"}, 0, true},
+        {{"--status", "4242"}, 0, true},
+        {{"4242", "--stop"}, 0, true},
+    };
+    for (const Case& c : cases) {
+        CommandLine line = ParseCommandLine(c.args);
+        EXPECT_EQ(!line.error.empty(), c.error) << c.args.size() << " " << line.error;
+        if (!c.error) {
+            EXPECT_EQ(line.command, Command::Stop);
+            EXPECT_EQ(line.processId, c.processId);
+        }
+    }
+}
+
 } // namespace
 } // namespace kavrel::tool

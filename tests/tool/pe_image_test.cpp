@@ -71,5 +71,39 @@ TEST(DllFacts, ATruncatedOrCorruptFileIsReadSafely) {
     }
 }
 
+// A crafted file whose export names all point at one 8 MB string: the reader asks for a few
+// kilobytes, keeps a few names, each cut, and refuses the file.
+TEST(DllFacts, AHostileExportTableIsReadWithinBounds) {
+    testimage::ImageWriter w;
+    w.bytes = BuildImage({});
+    constexpr std::uint32_t sectionRva = 0x1000, sectionFile = 0x200;
+    constexpr std::uint32_t table = 0x1000, text = table + 4 * 4096, textSize = 8 << 20;
+    const std::uint32_t sectionSize = text + textSize + 1;
+    w.bytes.resize(sectionFile + sectionSize, '\0');
+    const std::size_t sectionHeader = 0x58 + 240;
+    w.U32(sectionHeader + 8, sectionSize);
+    w.U32(sectionHeader + 16, sectionSize);
+    w.U32(sectionFile + 20, 4096);
+    w.U32(sectionFile + 24, 4096);
+    w.U32(sectionFile + 32, sectionRva + table);
+    for (std::uint32_t i = 0; i < 4096; ++i) w.U32(sectionFile + table + 4 * i, sectionRva + text);
+    std::fill_n(w.bytes.begin() + sectionFile + text, textSize, 'W');
+
+    const std::string& image = w.bytes;
+    std::uint64_t requested = 0;
+    DllFacts facts = ReadDllFacts([&](std::uint64_t offset, std::size_t length) {
+        requested += length;
+        return offset >= image.size() ? std::string() : image.substr(offset, length);
+    });
+    EXPECT_LT(requested, 64u * 1024);
+    EXPECT_EQ(facts.exportCount, 4096);
+    ASSERT_EQ(facts.exportNames.size(), MaxExportNamesRead);
+    for (const std::string& name : facts.exportNames)
+        EXPECT_EQ(name, std::string(MaxExportNameLength, 'W') + "...");
+    EXPECT_NE(WhyNotKavrel(facts).find("exactly the hook procedure"), std::string::npos);
+    // The same over the bytes in memory.
+    EXPECT_EQ(ReadDllFacts(image).exportNames, facts.exportNames);
+}
+
 } // namespace
 } // namespace kavrel::tool

@@ -42,7 +42,11 @@ TEST(ColourSyntax, FormattedColoursReadBack) {
 }
 
 TEST(SettingsFile, TheWrittenDefaultsReadBackWithoutProblems) {
-    ParsedSettings parsed = ParseSettings(SettingsFileText(Settings{}));
+    const std::string file = SettingsFileText(Settings{});
+    EXPECT_TRUE(file.starts_with("\xEF\xBB\xBF;"));
+    for (std::size_t at = file.find('\n'); at != std::string::npos; at = file.find('\n', at + 1))
+        EXPECT_EQ(file[at - 1], '\r') << at;
+    ParsedSettings parsed = ParseSettings(file);
     EXPECT_EQ(parsed.settings, Settings{});
     EXPECT_TRUE(parsed.problems.empty());
 
@@ -114,6 +118,71 @@ TEST(SettingsFile, BinaryOrHugeLinesAreQuotedShort) {
     ParsedSettings parsed = ParseSettings(junk);
     ASSERT_EQ(parsed.problems.size(), 1u);
     EXPECT_LT(parsed.problems[0].message.size(), 120u);
+}
+
+std::string Utf16(std::string_view ascii, bool bigEndian) {
+    std::string out;
+    for (char c : ascii) out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return out;
+}
+
+// Notepad's "Unicode" (UTF-16 with or without its mark, either byte order) and old Mac line
+// ends are read as the same settings; what is no text is refused with one clear problem.
+TEST(SettingsFile, OtherEncodingsAndLineEndsAreReadOrRefusedClearly) {
+    const std::string text = "[kavrel]\r\nSeparatorWidth = 72\r\nHighlightColour = $00FF00\r\n";
+    const Settings expected{72, 0x00FF00};
+    struct Read {
+        const char* what;
+        std::string bytes;
+    };
+    const Read readable[] = {
+        {"UTF-16 LE with its mark", "\xFF\xFE" + Utf16(text, false)},
+        {"UTF-16 BE with its mark", "\xFE\xFF" + Utf16(text, true)},
+        {"UTF-16 LE without a mark", Utf16(text, false)},
+        {"UTF-16 BE without a mark", Utf16(text, true)},
+        {"CR only", "[kavrel]\rSeparatorWidth = 72\rHighlightColour = $00FF00\r"},
+        {"CR only, no final end", "SeparatorWidth = 72\rHighlightColour = $00FF00"},
+        {"mixed", "SeparatorWidth = 72\n\rHighlightColour = $00FF00\r\n"},
+    };
+    for (const Read& r : readable) {
+        ParsedSettings parsed = ParseSettings(r.bytes);
+        EXPECT_EQ(parsed.settings, expected) << r.what;
+        EXPECT_TRUE(parsed.problems.empty())
+            << r.what << ": " << DescribeProblems("kavrel.ini", parsed.problems);
+    }
+    // Line numbers count a lone CR as a line end too.
+    ParsedSettings cr = ParseSettings("; one\r; two\rColour = 1\r");
+    ASSERT_EQ(cr.problems.size(), 1u);
+    EXPECT_EQ(cr.problems[0].line, 3);
+
+    const Read refused[] = {
+        {"an unpaired surrogate",
+         "\xFF\xFE" + Utf16("Separator", false) + std::string("\x00\xD8", 2)},
+        {"an odd length", "\xFF\xFE" + Utf16("SeparatorWidth = 1", false) + "x"},
+        {"NUL bytes here and there", std::string("SeparatorWidth = 7\0\0\0\n", 22)},
+    };
+    for (const Read& r : refused) {
+        ParsedSettings parsed = ParseSettings(r.bytes);
+        EXPECT_EQ(parsed.settings, Settings{}) << r.what;
+        ASSERT_EQ(parsed.problems.size(), 1u) << r.what;
+        EXPECT_EQ(parsed.problems[0].message.find('\0'), std::string::npos) << r.what;
+        EXPECT_NE(parsed.problems[0].message.find("UTF-"), std::string::npos) << r.what;
+    }
+}
+
+TEST(SettingsFile, AMessageAboutManyBadLinesStaysShort) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += "Colour = $" + std::to_string(i) + "\n";
+    ParsedSettings parsed = ParseSettings(text);
+    ASSERT_EQ(parsed.problems.size(), 5000u);
+    std::string message = DescribeProblems("C:\\prefs\\kavrel.ini", parsed.problems);
+    EXPECT_LT(message.size(), 2000u);
+    EXPECT_NE(message.find("line 10: "), std::string::npos);
+    EXPECT_EQ(message.find("line 11: "), std::string::npos);
+    EXPECT_NE(message.find("and 4990 more"), std::string::npos);
+    // Up to the limit every line is shown and nothing is counted.
+    parsed.problems.resize(MaxProblemsShown);
+    EXPECT_EQ(DescribeProblems("kavrel.ini", parsed.problems).find("more"), std::string::npos);
 }
 
 } // namespace

@@ -23,18 +23,60 @@ std::int64_t Number(HANDLE value) {
     return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(value));
 }
 
-void DeleteFolderContents(const std::string& folder) {
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &entry);
+void DeleteFolderContents(const std::wstring& folder) {
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE) return;
     do {
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-            DeleteFileA((folder + "\\" + entry.cFileName).c_str());
-    } while (FindNextFileA(find, &entry));
+        std::wstring path = folder + L"\\" + entry.cFileName;
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(path.c_str());
+        } else if (entry.cFileName != std::wstring(L".") &&
+                   entry.cFileName != std::wstring(L"..")) {
+            DeleteFolderContents(path);
+            RemoveDirectoryW(path.c_str());
+        }
+    } while (FindNextFileW(find, &entry));
     FindClose(find);
 }
 
 } // namespace
+
+std::wstring Wide(const std::string& utf8) {
+    if (utf8.empty()) return std::wstring();
+    int length =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                        length);
+    return wide;
+}
+
+std::string Utf8(const std::wstring& wide) {
+    if (wide.empty()) return std::string();
+    int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                     nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length,
+                        nullptr, nullptr);
+    return utf8;
+}
+
+bool MakeFolders(const std::string& path) {
+    std::wstring wide = Wide(path);
+    for (std::size_t at = wide.find(L'\\', 3); at != std::wstring::npos;
+         at = wide.find(L'\\', at + 1))
+        CreateDirectoryW(wide.substr(0, at).c_str(), nullptr);
+    CreateDirectoryW(wide.c_str(), nullptr);
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool CopyInto(const std::string& file, const std::string& folder) {
+    std::string name = file.substr(file.find_last_of('\\') + 1);
+    return CopyFileW(Wide(file).c_str(), Wide(folder + "\\" + name).c_str(), FALSE) != 0;
+}
 
 IdeStandIn::IdeStandIn() {
     RegisterOnce(MainClass);
@@ -67,47 +109,47 @@ void IdeStandIn::CloseAll() {
 }
 
 std::string ThisProgramFolder() {
-    char path[MAX_PATH + 1] = {};
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string full(path, length);
+    wchar_t path[MAX_PATH + 1] = {};
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::string full = Utf8(std::wstring(path, length));
     return full.substr(0, full.find_last_of("\\/"));
 }
 
 std::string MakeTestFolder(const std::string& name) {
-    char temp[MAX_PATH + 1] = {};
-    GetTempPathA(MAX_PATH, temp);
-    std::string folder = std::string(temp) + "kavrel-tool-test-" + name;
-    CreateDirectoryA(folder.c_str(), nullptr);
-    DeleteFolderContents(folder);
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH, temp);
+    std::string folder = Utf8(temp) + "kavrel-tool-test-" + name;
+    MakeFolders(folder);
+    DeleteFolderContents(Wide(folder));
     return folder;
 }
 
 void SetToolEnvironment(HWND mainWindow, const std::string& preferencesFolder) {
     std::string handle = std::to_string(reinterpret_cast<std::uintptr_t>(mainWindow));
     SetEnvironmentVariableA("PB_TOOL_MainWindow", handle.c_str());
-    SetEnvironmentVariableA("PB_TOOL_Preferences",
-                            (preferencesFolder + "\\PureBasic.prefs").c_str());
+    SetEnvironmentVariableW(L"PB_TOOL_Preferences",
+                            Wide(preferencesFolder + "\\PureBasic.prefs").c_str());
     SetEnvironmentVariableA("PB_TOOL_IDE", "C:\\PureBasic\\PureBasic.exe");
     SetEnvironmentVariableA("PB_TOOL_Language", "English");
     SetEnvironmentVariableA("KAVREL_TOOL_NO_MESSAGE_BOX", "1");
 }
 
 ChildProcess::ChildProcess(const std::string& commandLine, const std::string& output) {
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     HANDLE out = nullptr;
     if (!output.empty()) {
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        out = CreateFileA(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        out = CreateFileW(Wide(output).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdOutput = out;
         startup.hStdError = out;
         startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     }
     PROCESS_INFORMATION info{};
-    std::string line = commandLine;
-    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, out != nullptr, 0, nullptr, nullptr,
+    std::wstring line = Wide(commandLine);
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, out != nullptr, 0, nullptr, nullptr,
                        &startup, &info)) {
         CloseHandle(info.hThread);
         process_ = info.hProcess;
@@ -149,7 +191,7 @@ bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds) {
 }
 
 std::string ReadText(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return std::string();
     std::string text;
@@ -162,8 +204,8 @@ std::string ReadText(const std::string& path) {
 }
 
 bool WriteText(const std::string& path, const std::string& text) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
     bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&

@@ -41,6 +41,13 @@ private:
     UINT_PTR nextId_ = 100;
 };
 
+// Paths here are UTF-8, and reach the system through its wide calls.
+std::wstring Wide(const std::string& utf8);
+std::string Utf8(const std::wstring& wide);
+// Creates the folder and those above it; false when it is not a folder afterwards.
+bool MakeFolders(const std::string& path);
+bool CopyInto(const std::string& file, const std::string& folder);
+
 // A folder of its own under the temporary folder, emptied first; it stands for the folder of
 // the IDE's preferences.
 std::string MakeTestFolder(const std::string& name);

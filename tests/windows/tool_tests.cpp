@@ -132,7 +132,7 @@ WINDOWS_TEST(TheToolServesEveryTabOfTheIdeNowAndLater) {
     CHECK(tool.Running());
 
     StopTool(tool, folder);
-    CHECK(Contains(ReadText(folder + "\\stop.txt"), "stopped 1 kavrel-tool instance"));
+    CHECK(Contains(ReadText(folder + "\\stop.txt"), "stopped kavrel-tool (process "));
     // Unhooked, and its marks taken back: the IDE goes on as without kavrel.
     CHECK(GetPropA(ide.Editor(0).Window(), "KAVREL_Scintilla") == nullptr);
     CHECK(GetPropA(ide.Panel(0), "KAVREL_Tool") == nullptr);

@@ -33,7 +33,7 @@ Procedure Main()
 EndProcedure
 
 Macro Twice(x)
-    (x)* 2
+    (x) * 2
 EndMacro
 Structure Point
     x.i
@@ -49,7 +49,7 @@ Enumeration
     #First
 EndEnumeration
 DataSection
-    Label :
+    Label:
     Data.i 1, 2, 3
 EndDataSection
 Import "lib.lib"

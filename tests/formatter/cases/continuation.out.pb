@@ -4,7 +4,7 @@ y = Foo(a, b +
            c)
 x = a +
     b
-x = Foo(a)+
+x = Foo(a) +
     b
 If a = 1 And
    b = 2

@@ -3,7 +3,7 @@ Procedure.s Name(id)
     Select id
         Case 1 : s$ = "one" : If s$ = "" : s$ = "?" : EndIf
         Case 2
-            s$ = ~"two \"quoted\"" : If Len(s$)> 3
+            s$ = ~"two \"quoted\"" : If Len(s$) > 3
                 s$ = Left(s$, 3)
             EndIf
         Default

@@ -1,7 +1,7 @@
 If a
     x = 1
     
-	
+    
     
 EndIf
 Debug "trailing ,blanks"

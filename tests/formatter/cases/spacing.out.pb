@@ -1,7 +1,7 @@
 ; spacing around commas, colons, parentheses and the word operators
 Foo(a, b)
 Bar(x, y, z)
-x : y
+x: y
 a = 1 : b = 2
 Select x
     Case 1, 2, 3
@@ -15,11 +15,11 @@ If Not (x)
 ElseIf(x)
 EndIf
 If Not x : EndIf
-While(a) : Wend
-ProcedureReturn(x)
-x =(a)
-a = b -(c)
-a =(b + c)* d
+While (a) : Wend
+ProcedureReturn (x)
+x = (a)
+a = b - (c)
+a = (b + c) * d
 obj.field = 1.5
 x.y . z
 a.b . c
