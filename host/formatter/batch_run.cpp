@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -24,8 +25,8 @@ namespace {
 
 enum FileStatus : std::uint8_t { kUnchanged, kChanged, kFailed };
 
-// Below this many files a progress line would only flicker.
-constexpr std::size_t kFilesWorthAProgressLine = 20;
+// A run quicker than this is over before a progress line could be read.
+constexpr std::chrono::milliseconds kRunWorthAProgressLine{500};
 
 std::string DisplayName(const std::string& path, const RunOptions& options) {
     if (path != kStandardInput) return path;
@@ -117,10 +118,10 @@ JobResult ProcessFile(const std::string& path, const ReadResult& standardInput,
 class ProgressLine {
 public:
     ProgressLine(std::ostream& err, std::size_t total, bool wanted)
-        : err_(err), total_(total), shown_(wanted && total >= kFilesWorthAProgressLine) {}
+        : err_(err), total_(total), shown_(wanted), start_(std::chrono::steady_clock::now()) {}
 
     void Update(std::size_t finished) {
-        if (!shown_) return;
+        if (!shown_ || std::chrono::steady_clock::now() - start_ < kRunWorthAProgressLine) return;
         err_ << "\rkavrel-format: " << finished << "/" << total_ << " files" << std::flush;
         visible_ = true;
     }
@@ -134,6 +135,7 @@ private:
     std::ostream& err_;
     std::size_t total_;
     bool shown_;
+    std::chrono::steady_clock::time_point start_;
     bool visible_ = false;
 };
 
@@ -214,7 +216,18 @@ public:
         }
         progress_.Update(finished_);
     }
-    bool AnyChanged() const { return anyChanged_; }
+    bool AnyChanged() const { return changed_ > 0; }
+    // One line for the end of a --check or -i run: "3 of 243 files would change".
+    std::string Summary() const {
+        const std::size_t total = results_.size();
+        std::string line = std::to_string(changed_) + " of " + std::to_string(total) +
+                           (total == 1 ? " file" : " files") +
+                           (options_.inPlace ? " reformatted" : " would change");
+        if (failed_)
+            line += ", " + std::to_string(failed_) +
+                    (options_.inPlace ? " could not be formatted" : " could not be checked");
+        return line;
+    }
 
 private:
     void Show(std::size_t index) {
@@ -229,7 +242,8 @@ private:
                 warnings.remove_prefix(end + 1);
             }
         }
-        if (result.status == kChanged) anyChanged_ = true;
+        if (result.status == kChanged) ++changed_;
+        if (result.status == kFailed) ++failed_;
         output_.Write(result.output);
         if (options_.check && !options_.diff && !options_.quiet && result.status == kChanged)
             output_.Write(name + "\n");
@@ -243,7 +257,7 @@ private:
     ProgressLine& progress_;
     std::vector<std::optional<JobResult>> results_;
     std::size_t next_ = 0, finished_ = 0;
-    bool anyChanged_ = false;
+    std::size_t changed_ = 0, failed_ = 0;
 };
 
 // One file's job, whatever goes wrong in it: nothing thrown leaves a worker.
@@ -323,6 +337,8 @@ int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, B
     progress.Clear();
     output.Flush();
     output.ReportFailure(problems);
+    if ((options.check || options.inPlace) && !options.quiet)
+        io.err << "kavrel-format: " << results.Summary() << "\n";
 
     if (problems.Any()) return kExitTrouble;
     if (options.check && results.AnyChanged()) return kExitWouldChange;

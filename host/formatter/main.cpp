@@ -61,9 +61,9 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<const char*> pointers;
     for (const std::string& arg : args) pointers.push_back(arg.c_str());
     pointers.push_back(nullptr);
-    const int code = kavrel::formatter::RunCommandLine(argc, pointers.data(), std::cin, std::cout,
-                                                       std::cerr, isatty(fileno(stderr)) != 0,
-                                                       ColourTerminal(fileno(stdout)));
+    const int code = kavrel::formatter::RunCommandLine(
+        argc, pointers.data(), std::cin, std::cout, std::cerr, isatty(fileno(stderr)) != 0,
+        ColourTerminal(fileno(stdout)), isatty(fileno(stdin)) != 0);
     std::cout.flush();
     std::cerr.flush();
     if (consoleCodePage != 0) SetConsoleOutputCP(consoleCodePage);
@@ -75,9 +75,9 @@ int wmain(int argc, wchar_t** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return kavrel::formatter::RunCommandLine(argc, argv, std::cin, std::cout, std::cerr,
-                                             isatty(fileno(stderr)) != 0,
-                                             ColourTerminal(fileno(stdout)));
+    return kavrel::formatter::RunCommandLine(
+        argc, argv, std::cin, std::cout, std::cerr, isatty(fileno(stderr)) != 0,
+        ColourTerminal(fileno(stdout)), isatty(fileno(stdin)) != 0);
 }
 
 #endif

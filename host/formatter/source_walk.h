@@ -22,11 +22,13 @@ struct SourceList {
 struct WalkOptions {
     std::vector<std::string> excludes; // --exclude patterns (see path_glob.h)
     bool includeForms = false;         // *.pbf as well
+    bool gitIgnore = true;             // inside a git work tree, only what git lists (--no-ignore)
 };
 
 // Files are taken as they are named, whatever their extension; folders are searched recursively
 // for *.pb and *.pbi (in any case; *.pbf too with includeForms), without following links to
-// other folders, and without what is hidden, build output or excluded below them.
+// other folders, and without what is hidden, build output or excluded below them, nor, inside a
+// git work tree, what git ignores (see git_listing.h).
 SourceList CollectSources(const std::vector<std::string>& paths, const WalkOptions& walk = {});
 
 bool IsPureBasicSourceName(std::string_view fileName, bool includeForms = true);

@@ -145,7 +145,7 @@ TEST(ReliabilityTest, InPlaceReplacesRegularFilesOnly) {
     // Inside a folder they are not PureBasic files to format; they are passed over quietly.
     const ToolRun walk = RunFormatter({"-i", folder.Path().string()});
     EXPECT_EQ(walk.exitCode, 0) << walk.err;
-    EXPECT_EQ(walk.err, "");
+    EXPECT_EQ(walk.err, "kavrel-format: 1 of 1 file reformatted\n");
     EXPECT_EQ(ReadBytes(good), kTidy);
 }
 
