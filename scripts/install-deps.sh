@@ -6,7 +6,8 @@
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpcre3-dev
-          libcli11-dev libdtl-dev libeditorconfig-dev clang clang-format libclang-rt-14-dev
+          libcli11-dev libdtl-dev libeditorconfig-dev libacl1-dev libattr1-dev clang clang-format
+          libclang-rt-14-dev
           dpkg-dev xz-utils)
 # dpkg-dev unpacks the Scintilla and PCRE sources that the build fetches from Debian.
 if [[ "${1:-}" == "--windows" ]]; then

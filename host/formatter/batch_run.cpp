@@ -33,22 +33,40 @@ std::string DisplayName(const std::string& path, const RunOptions& options) {
     return options.stdinPath.empty() ? std::string("<stdin>") : options.stdinPath;
 }
 
-// The command line's settings, with what the .editorconfig files say for this file filling in
-// the ones it left open. Standard input has no place to look from without --stdin-filepath.
-bool SettingsFor(const std::string& path, const RunOptions& options, FormatOptions& format,
-                 std::string& error) {
-    format = options.format;
+// What one file is formatted with: the command line's settings, with what the .editorconfig files
+// say for this file filling in the ones it left open; or why its settings are not known.
+struct FileSettings {
+    FormatOptions format;
+    std::string error;
+};
+
+// Standard input has no place to look from without --stdin-filepath.
+FileSettings SettingsFor(const std::string& path, const RunOptions& options,
+                         EditorConfigLookup& editorconfig) {
+    FileSettings settings{options.format, {}};
     const std::string lookup = path == kStandardInput ? options.stdinPath : path;
-    if (!options.editorconfig || lookup.empty()) return true;
-    const EditorConfigSettings config = ReadEditorConfig(lookup);
+    if (!options.editorconfig || lookup.empty()) return settings;
+    const EditorConfigSettings config = editorconfig.For(lookup);
     if (!config.error.empty()) {
-        error = config.error + ", not formatted";
-        return false;
+        settings.error = config.error + ", not formatted";
+        return settings;
     }
-    if (!options.tabWidthGiven && config.tabWidth) format.tabWidth = *config.tabWidth;
-    if (!options.useTabsGiven && config.useTabs) format.useTabs = *config.useTabs;
-    if (!options.eolGiven && config.eol) format.eol = *config.eol;
-    return true;
+    if (!options.tabWidthGiven && config.tabWidth) settings.format.tabWidth = *config.tabWidth;
+    if (!options.useTabsGiven && config.useTabs) settings.format.useTabs = *config.useTabs;
+    if (!options.eolGiven && config.eol) settings.format.eol = *config.eol;
+    return settings;
+}
+
+// Every file's settings, looked up here before the workers start: a run reads each
+// .editorconfig once and warns about it once, however many workers format the files below it.
+std::vector<FileSettings> SettingsOfEach(const std::vector<std::string>& files,
+                                         const RunOptions& options, std::ostream& err) {
+    EditorConfigLookup editorconfig(
+        [&](const std::string& warning) { err << "kavrel-format: " << warning << "\n"; });
+    std::vector<FileSettings> settings;
+    settings.reserve(files.size());
+    for (const auto& file : files) settings.push_back(SettingsFor(file, options, editorconfig));
+    return settings;
 }
 
 bool PrintsFormattedText(const RunOptions& options) {
@@ -61,37 +79,16 @@ void AddWarning(JobResult& result, const std::string& reason) {
     result.error += reason + "\n";
 }
 
-JobResult ProcessFile(const std::string& path, const ReadResult& standardInput,
-                      const RunOptions& options) {
-    JobResult result;
-    result.status = kFailed;
-    ReadResult read;
-    if (path != kStandardInput) {
-        if (options.inPlace) {
-            // Reading a named pipe or a device would take what is meant for someone else.
-            result.error = NotRewritableKind(path);
-            if (!result.error.empty()) return result;
-        }
-        read = ReadWholeFile(path, options.sizeLimit);
-    }
-    const ReadResult& input = path == kStandardInput ? standardInput : read;
-    if (!input.ok) {
-        result.error = input.error;
-        return result;
-    }
+// The file's formatted text written back, listed, diffed or printed.
+void FormatAndDeliver(const std::string& path, const ReadResult& input,
+                      const FormatOptions& settings, const RunOptions& options, JobResult& result) {
     const std::string& bytes = input.bytes;
-
-    FormatOptions settings;
-    if (!SettingsFor(path, options, settings, result.error)) {
-        if (PrintsFormattedText(options)) result.output = bytes;
-        return result;
-    }
     FormatOutcome formatted = FormatSource(bytes, settings);
     if (!formatted.ok) {
         result.error = formatted.error;
         // Printed output stays complete: what cannot be formatted passes through as it was.
         if (PrintsFormattedText(options)) result.output = bytes;
-        return result;
+        return;
     }
     const bool changed = formatted.text != bytes;
     result.status = changed ? kChanged : kUnchanged;
@@ -111,6 +108,55 @@ JobResult ProcessFile(const std::string& path, const ReadResult& standardInput,
                                "takes: the diff is for reading only");
     } else if (!options.check) {
         result.output = std::move(formatted.text);
+    }
+}
+
+struct FileJob {
+    const std::string& path;
+    bool walked;
+    const FileSettings& settings;
+};
+
+JobResult ProcessFile(const FileJob& file, const ReadResult& standardInput,
+                      const RunOptions& options) {
+    JobResult result;
+    result.status = kFailed;
+    ReadResult read;
+    const bool fromStandardInput = file.path == kStandardInput;
+    if (!fromStandardInput) {
+        if (options.inPlace) {
+            // Reading a named pipe or a device would take what is meant for someone else.
+            result.error = NotRewritableKind(file.path);
+            if (!result.error.empty()) return result;
+        }
+        read = ReadWholeFile(file.path, options.sizeLimit,
+                             file.walked ? FileKinds::RegularOnly : FileKinds::Any);
+    }
+    const ReadResult& input = fromStandardInput ? standardInput : read;
+    if (!input.ok) {
+        result.error = input.error;
+        return result;
+    }
+    if (!file.settings.error.empty()) {
+        result.error = file.settings.error;
+        if (PrintsFormattedText(options)) result.output = input.bytes;
+        return result;
+    }
+    try {
+        FormatAndDeliver(file.path, input, file.settings.format, options, result);
+    } catch (const std::bad_alloc&) {
+        // What formatting held is given back by now; printed output keeps the file as it was.
+        result = {kFailed, "not formatted: out of memory", {}};
+        if (PrintsFormattedText(options)) {
+            try {
+                if (fromStandardInput)
+                    result.output = standardInput.bytes;
+                else
+                    result.output = std::move(read.bytes);
+            } catch (const std::bad_alloc&) {
+                result.error += "; left out of the output";
+            }
+        }
     }
     return result;
 }
@@ -261,10 +307,10 @@ private:
 };
 
 // One file's job, whatever goes wrong in it: nothing thrown leaves a worker.
-JobResult GuardedProcessFile(const std::string& path, const ReadResult& standardInput,
+JobResult GuardedProcessFile(const FileJob& file, const ReadResult& standardInput,
                              const RunOptions& options) {
     try {
-        return ProcessFile(path, standardInput, options);
+        return ProcessFile(file, standardInput, options);
     } catch (const std::bad_alloc&) {
         return JobResult{kFailed, "not formatted: out of memory", {}};
     } catch (const std::exception& e) {
@@ -305,6 +351,15 @@ void RemoveStaleTemporariesBeside(const std::vector<std::string>& files, std::os
     }
 }
 
+ReadResult ReadStandardInput(const BatchStreams& io, std::uint64_t sizeLimit) {
+    ReadResult read =
+        io.inFd >= 0 ? ReadWholeDescriptor(io.inFd, sizeLimit) : ReadWholeStream(io.in, sizeLimit);
+    // Named as itself, whatever --stdin-filepath calls it: the file of that name is not at fault.
+    if (!read.ok && read.error != TooLargeReason(sizeLimit))
+        read.error = "standard input could not be read (" + read.error + "), not formatted";
+    return read;
+}
+
 } // namespace
 
 int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, BatchStreams io) {
@@ -320,9 +375,9 @@ int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, B
     for (const auto& error : sources.errors) problems.Report(error);
 
     ReadResult standardInput;
-    if (NamesStandardInput(sources.files))
-        standardInput = ReadWholeStream(io.in, options.sizeLimit);
+    if (NamesStandardInput(sources.files)) standardInput = ReadStandardInput(io, options.sizeLimit);
     if (options.inPlace) RemoveStaleTemporariesBeside(sources.files, io.err);
+    const std::vector<FileSettings> settings = SettingsOfEach(sources.files, options, io.err);
 
     Output output(io.out);
     ProgressLine progress(io.err, sources.files.size(), options.progress && !options.quiet);
@@ -330,7 +385,9 @@ int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, B
     RunJobs(
         InputSizes(sources.files, standardInput), options.jobs ? options.jobs : AvailableWorkers(),
         [&](std::size_t index) {
-            return GuardedProcessFile(sources.files[index], standardInput, options);
+            return GuardedProcessFile(
+                {sources.files[index], sources.walked[index], settings[index]}, standardInput,
+                options);
         },
         [&](std::size_t index, JobResult result) { results.Arrived(index, std::move(result)); },
         kFailed);

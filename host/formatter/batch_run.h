@@ -36,6 +36,9 @@ struct BatchStreams {
     std::istream& in; // read when no file is named, or for "-"
     std::ostream& out;
     std::ostream& err;
+    // When not negative, standard input is read from this descriptor instead of in, so that a
+    // failed read is seen as one.
+    int inFd = -1;
 };
 
 // Formats every file (standard input when paths is empty) and returns the exit code. Every

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <ostream>
@@ -68,6 +69,10 @@ unsigned long long NumberIn(std::string_view option, std::string_view text,
     return *value;
 }
 
+// The largest --max-size: far beyond what one editor can hold, so that no real limit is refused,
+// and small enough that every sum of sizes stays in range.
+constexpr std::uint64_t kLargestSize = std::uint64_t{1} << 40;
+
 // "100", "64K", "100M", "1G", "2GiB", "512kb": powers of 1024, as the help says.
 std::uint64_t Size(std::string_view option, std::string_view text) {
     std::size_t digits = 0;
@@ -84,8 +89,11 @@ std::uint64_t Size(std::string_view option, std::string_view text) {
         for (const auto& name : names)
             if (suffix == name) shift = bits;
     const auto value = Number(text.substr(0, digits));
-    if (!value || shift < 0 || (shift > 0 && *value > (UINT64_MAX >> shift)))
-        throw UsageError{std::string(option) + " takes a size such as 64K, 100M or 1G, not '" +
+    // Zero or a size beyond any editor's reach is a mistake, not a limit; and nothing may wrap
+    // round to mean no limit at all.
+    if (!value || shift < 0 || *value == 0 || *value > (kLargestSize >> shift))
+        throw UsageError{std::string(option) +
+                         " takes a size from 1 to 1T such as 64K, 100M or 1G, not '" +
                          std::string(text) + "'"};
     return *value << shift;
 }
@@ -247,6 +255,16 @@ Parsed Parse(int argc, const char* const* argv) {
     return parsed;
 }
 
+// Text that is all the run has to say: a failure to write it is the run's failure.
+int WriteAll(std::ostream& out, std::ostream& err, const std::string& text) {
+    errno = 0;
+    out << text << std::flush;
+    if (out) return kExitDone;
+    err << "kavrel-format: standard output: write error: "
+        << (errno ? std::strerror(errno) : "output failed") << "\n";
+    return kExitTrouble;
+}
+
 // The names in a --files-from list: NUL-separated when it holds a NUL (git ls-files -z, find
 // -print0), one a line otherwise; empty names are passed over.
 std::vector<std::string> NamesInList(std::string_view list) {
@@ -267,7 +285,18 @@ bool ReadList(const std::string& from, std::istream& in, std::ostream& err,
               std::vector<std::string>& paths) {
     std::string list;
     if (from == kStandardInput) {
-        list.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // Through the descriptor where it is the process's own: a failed read is no end.
+        if (&in == &std::cin) {
+            ReadResult read = ReadWholeDescriptor(0, kLargestSize);
+            if (!read.ok) {
+                err << "kavrel-format: --files-from -: standard input could not be read ("
+                    << read.error << ")\n";
+                return false;
+            }
+            list = std::move(read.bytes);
+        } else {
+            list.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
         if (in.bad()) {
             err << "kavrel-format: --files-from -: standard input could not be read\n";
             return false;
@@ -311,14 +340,8 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
         err << "kavrel-format: " << e.message << "\nTry 'kavrel-format --help' for more.\n";
         return kExitTrouble;
     }
-    if (parsed.help) {
-        out << HelpForTerminal();
-        return kExitDone;
-    }
-    if (parsed.version) {
-        out << VersionText();
-        return kExitDone;
-    }
+    if (parsed.help) return WriteAll(out, err, HelpForTerminal());
+    if (parsed.version) return WriteAll(out, err, VersionText());
     RunOptions& options = parsed.options;
     options.tabWidthGiven = parsed.tabWidthGiven;
     options.useTabsGiven = parsed.useTabs || parsed.useSpaces;
@@ -339,7 +362,9 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
             return kExitDone;
         }
     }
-    return RunBatch(parsed.paths, options, {in, out, err});
+    // Standard input itself is read through its descriptor, so that a failed read is not taken
+    // for its end.
+    return RunBatch(parsed.paths, options, {in, out, err, &in == &std::cin ? 0 : -1});
 }
 
 } // namespace kavrel::formatter

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "formatter/command_line.h"
+#include "formatter/temporary_files.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -51,6 +52,8 @@ int wmain(int argc, wchar_t** argv) {
     // Bytes in, bytes out: line ends are the formatter's business, not the C library's.
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
+    // An interrupted run removes the temporary it was writing.
+    kavrel::formatter::temporaries::RemoveOnInterrupt();
     std::vector<std::string> args;
     for (int i = 0; i < argc; ++i)
         args.push_back(i > 0 && std::wstring_view(argv[i]) == L"/?" ? "--help" : Utf8(argv[i]));
@@ -75,6 +78,8 @@ int wmain(int argc, wchar_t** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // An interrupted run removes the temporaries it was writing, its workers' too.
+    kavrel::formatter::temporaries::RemoveOnInterrupt();
     return kavrel::formatter::RunCommandLine(
         argc, argv, std::cin, std::cout, std::cerr, isatty(fileno(stderr)) != 0,
         ColourTerminal(fileno(stdout)), isatty(fileno(stdin)) != 0);

@@ -90,6 +90,7 @@ void CollectFolder(const fs::path& folder, const WalkOptions& walk, SourceList& 
     if (error) list.errors.push_back(folder.string() + ": " + error.message());
     std::sort(found.begin(), found.end());
     list.files.insert(list.files.end(), found.begin(), found.end());
+    list.walked.resize(list.files.size(), true);
 }
 
 } // namespace
@@ -114,6 +115,7 @@ SourceList CollectSources(const std::vector<std::string>& paths, const WalkOptio
     for (const auto& path : paths) {
         if (path == kStandardInput) {
             named.files.push_back(path);
+            named.walked.push_back(false);
             continue;
         }
         std::error_code error;
@@ -125,13 +127,17 @@ SourceList CollectSources(const std::vector<std::string>& paths, const WalkOptio
             CollectFolder(Utf8Path(path), walk, named);
         } else {
             named.files.push_back(path);
+            named.walked.push_back(false);
         }
     }
     SourceList list;
     list.errors = std::move(named.errors);
     SeenFiles seen;
-    for (auto& file : named.files)
-        if (seen.FirstTime(file)) list.files.push_back(std::move(file));
+    for (std::size_t i = 0; i < named.files.size(); ++i) {
+        if (!seen.FirstTime(named.files[i])) continue;
+        list.files.push_back(std::move(named.files[i]));
+        list.walked.push_back(named.walked[i]);
+    }
     return list;
 }
 

@@ -16,6 +16,9 @@ struct SourceList {
     // In command-line order, each folder's files sorted; each file once, under the first name it
     // was met by (a file and its folder, "./a.pb" or a link to it are one file).
     std::vector<std::string> files;
+    // Beside files: whether each was found by a folder walk rather than named. A walked file is
+    // read only while it is still a regular file.
+    std::vector<bool> walked;
     std::vector<std::string> errors; // "PATH: reason", for paths that are neither
 };
 

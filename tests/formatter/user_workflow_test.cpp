@@ -249,11 +249,13 @@ TEST(EditorConfigTest, ABrokenFileStopsTheFilesItAppliesTo) {
     EXPECT_NE(run.err.find(bad.string() + ": " + (folder.Path() / "bad/.editorconfig").string()),
               std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find(zero.string() + ": .editorconfig: indentation width \"0\""),
+    // An invalid value is ignored, as EditorConfig says, with a warning.
+    EXPECT_NE(run.err.find("kavrel-format: " + (folder.Path() / "zero/.editorconfig").string() +
+                           ": indent_size = 0 is not a number from 1 to 256; ignored"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(ReadBytes(bad), kMessy);
-    EXPECT_EQ(ReadBytes(zero), kMessy);
+    EXPECT_EQ(ReadBytes(zero), kTidy);
     EXPECT_EQ(ReadBytes(good), kTidy);
     // Told to ignore .editorconfig, the program formats them.
     EXPECT_EQ(RunFormatter({"--no-editorconfig", "--check", bad.string()}).exitCode, 1);
