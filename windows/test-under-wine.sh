@@ -12,6 +12,7 @@ set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${1:-$repo/build-windows}"
 cd "$repo"
+source scripts/test-report.sh
 
 scripts/install-deps.sh --windows
 bin="$(windows/build.sh "$build_dir" | tail -n1)"
@@ -52,21 +53,13 @@ else
 fi
 
 failed=0
-fail() {
-  echo "FAIL $*" >&2
-  failed=1
-}
 
 # Windows-only test programs: each prints its cases and exits non-zero on a failure.
 shopt -s nullglob
 programs=("$bin"/kavrel-windows-*-tests.exe)
 ((${#programs[@]} > 0)) || fail "no Windows test programs in $bin"
 for program in "${programs[@]}"; do
-  if kavrel_wine_run "$program"; then
-    echo "ok $(basename "$program")"
-  else
-    fail "$(basename "$program") (exit $?)"
-  fi
+  run_program kavrel_wine_run "$program"
 done
 chattr -i "$readonly_folder" 2>/dev/null || true
 unset KAVREL_TEST_READONLY_FOLDER

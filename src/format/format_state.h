@@ -69,6 +69,14 @@ struct FormatState {
     // The last line that is an indentation reference (no continuation line). Read and written by
     // ApplyIndentation.
     Line PrevLine = 0;
+    // A comment the next line's comment may stand under: the line holding it (−1 for none), the
+    // column of its ";" when the line was loaded and after the pass over it. Set at the end of a
+    // re-indenting pass over a line with code and a comment when a comment-only line follows, and
+    // by ApplyIndentation for a comment-only line kept under one (the chain goes on); read by
+    // ApplyIndentation. Forgotten at the first line of each range.
+    Line CommentAnchorLine = -1;
+    Column CommentAnchorBefore = 0;
+    Column CommentAnchorAfter = 0;
 
     // --- Continuation alignment (cleared by ReformatLines when it re-indents) ---
     // The alignment point found on the loaded line, in bytes from its indentation position as it
@@ -116,6 +124,11 @@ void TrimTrailingBlanks();
 void NormaliseSpacing();
 void CountBlockKeywords();
 void ApplyIndentation();
+// The column of the ";" that opens a comment after code on the line, or −1 when the line has no
+// such comment (none, or nothing but the comment). Reads the line's bytes in place.
+Column TrailingCommentColumn(Line line);
+// Whether the first non-blank byte of the line is the ";" of a comment (false past the end).
+bool IsCommentOnlyLine(Line line);
 void ComputeContinuation();
 void CompleteCommentBox();
 struct LastCodeByte {

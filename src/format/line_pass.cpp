@@ -96,8 +96,28 @@ void PassSegments(unsigned flags) {
 
 } // namespace
 
+namespace {
+
+// Most lines hold no ";" at all, and their bytes, read in place, say so without a message more.
+bool HoldsSemicolon(const LineContext& line) {
+    DocumentBytes bytes = DocumentBytesOf(line.LineStart, line.LineEnd);
+    for (Position p = line.LineStart; p < line.LineEnd; ++p)
+        if (ByteAt(bytes, p) == ';') return true;
+    return false;
+}
+
+} // namespace
+
 void FormatLine(unsigned flags) {
     LineContext& line = editorLayer.Line;
+    // Where the line's trailing comment stands before the pass, for a comment-only line below it
+    // that stands under it; the first line of a range has none above it to follow.
+    const bool reindent = (flags & Reindent) != 0;
+    if (reindent && line.CurrentLine <= format.RangeFirst) format.CommentAnchorLine = -1;
+    const Column commentBefore = reindent && line.CurrentLine >= 0 && HoldsSemicolon(line) &&
+                                         IsCommentOnlyLine(line.CurrentLine + 1)
+                                     ? TrailingCommentColumn(line.CurrentLine)
+                                     : -1;
     if (flags & CaretLinePass) line.LineEnd = format.CaretPos;
     PassSegments(flags);
 
@@ -119,6 +139,11 @@ void FormatLine(unsigned flags) {
         SendEditor(sci::SCI_GOTOPOS, static_cast<WPARAM>(format.CaretPos), 0);
     }
     if (flags & TrimTrailing) TrimTrailingBlanks();
+    if (commentBefore >= 0) {
+        format.CommentAnchorLine = line.CurrentLine;
+        format.CommentAnchorBefore = commentBefore;
+        format.CommentAnchorAfter = TrailingCommentColumn(line.CurrentLine);
+    }
 }
 
 bool FollowsOddBackslashRun(DocumentBytes& bytes, Position pos, Position from) {

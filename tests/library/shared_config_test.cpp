@@ -220,10 +220,10 @@ TEST_F(SharedConfigTest, UpdateUiRefreshesBeforeItHighlights) {
 // inside the control's styling, where the IDE corrects the case of keywords, and restyling there
 // frees what the paint still uses.
 TEST_F(SharedConfigTest, OnlyUpdateUiAndTypingRefreshAmongTheNotifications) {
-    constexpr UINT painted = 2013;
-    constexpr std::int32_t changeStyle = 0x4;
-    constexpr std::int32_t changeFold = 0x8;
-    constexpr std::int32_t changeLineState = 0x8000;
+    constexpr UINT painted = sci::SCN_PAINTED;
+    constexpr std::int32_t changeStyle = sci::SC_MOD_CHANGESTYLE;
+    constexpr std::int32_t changeFold = sci::SC_MOD_CHANGEFOLD;
+    constexpr std::int32_t changeLineState = sci::SC_MOD_CHANGELINESTATE;
     struct Case {
         const char* name;
         UINT code;

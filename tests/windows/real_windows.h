@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "editor/scintilla.h"
 #include "platform/win32.h"
 
 namespace kavrel::wintest {
@@ -17,7 +18,7 @@ constexpr const char* ToolProperty = "KAVREL_Tool";
 
 // A typed character that is no trigger (0): a notification with it runs only the configuration
 // refresh, which other notifications than typing and update-UI leave alone.
-constexpr UINT OtherNotification = 2001;
+constexpr UINT OtherNotification = sci::SCN_CHARADDED;
 
 // kavrel.dll from this program's folder, hooked into this thread as the companion tool does it.
 class HookedLibrary {
