@@ -55,6 +55,8 @@ constexpr UINT SCI_SETSEL = 2160;
 constexpr UINT SCI_SETFIRSTVISIBLELINE = 2613;
 constexpr UINT SCI_SETXOFFSET = 2397;
 constexpr UINT SCI_GETXOFFSET = 2398;
+constexpr UINT SCI_GETDIRECTFUNCTION = 2184;
+constexpr UINT SCI_GETDIRECTPOINTER = 2185;
 
 // Further messages the host programs and tests use.
 constexpr UINT SCI_ADDTEXT = 2001;
@@ -139,6 +141,10 @@ constexpr UINT SCI_GETSELECTIONS = 2570;
 constexpr int SC_CP_UTF8 = 65001;
 constexpr int SC_DOCUMENTOPTION_STYLES_NONE = 0x1;
 constexpr int SC_STATUS_BADALLOC = 2;
+
+// The control's direct function, as SCI_GETDIRECTFUNCTION answers it: its message handling without
+// the window manager, for the control's own thread, called with SCI_GETDIRECTPOINTER's answer.
+using DirectFunction = LRESULT (*)(LPARAM pointer, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Search flags.
 constexpr int SCFIND_WHOLEWORD = 0x2;

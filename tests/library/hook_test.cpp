@@ -57,6 +57,11 @@ TEST_F(HookTest, OnlyAMarkedEditorBinds) {
     for (const auto& call : Calls(Call::GetProp)) lookups.push_back(call.name);
     EXPECT_EQ(lookups, (std::vector<std::string>{"KAVREL_Scintilla", "KAVREL_Tool"}))
         << "no configuration refresh for a code outside update-UI and typing";
+    // The new binding asks the editor how to call it directly, once.
+    EXPECT_EQ(MessagesTo(editorWindow),
+              (std::vector<UINT>{sci::SCI_GETDIRECTFUNCTION, sci::SCI_GETDIRECTPOINTER}));
+    StartLog();
+    Notify(editorWindow, parent, 4242);
     EXPECT_TRUE(MessagesTo(editorWindow).empty());
 }
 

@@ -204,6 +204,7 @@ TEST_F(SharedConfigTest, AStampGoingBackLeavesTheEditorAsItWas) {
 TEST_F(SharedConfigTest, UpdateUiRefreshesBeforeItHighlights) {
     editor.doc = "ab";
     editor.selectionEnd = 1;
+    Insertion(editorWindow, parent, 0, 0); // binds; a modification refreshes nothing
     Publish(1, 0, 0x55);
     SetStamp(parent, 1);
     StartLog();
@@ -276,6 +277,7 @@ TEST_F(SharedConfigTest, ThePasteCommandRefreshesBeforeItsReformat) {
 TEST_F(SharedConfigTest, TheHighlightSwitchClearsOnceAndStopsTheSearches) {
     editor.doc = "pear plum pear";
     editor.selectionEnd = 4;
+    Insertion(editorWindow, parent, 0, 0); // binds; a modification refreshes nothing
     Publish(1, 0, 0x10, RecordSize, HighlightOffSwitch);
     SetStamp(parent, 1);
     StartLog();
