@@ -30,6 +30,9 @@ struct FormatState {
     // was stripped: the continuation test needs them and the line has not changed since.
     LineCode LineTextCode;
     std::int64_t SegmentStart = 0;
+    // The line being passed lies in a region left alone: its keywords count, nothing of it
+    // changes. Written by FormatLine; read by ApplyIndentation.
+    bool LeaveLineAlone = false;
     std::int64_t EditDelta = 0;
     std::int64_t WordCount = 0;
 

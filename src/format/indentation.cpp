@@ -54,20 +54,22 @@ void SetIndentation(std::int64_t columns) {
 
 } // namespace
 
-// Reads: Line, RangeFirst, RangeFromInsertion, AlignActive, AlignColumn. Reads and writes:
-// CarriedAfter, PrevLine, AlignFromThisLine, PendingAlign; EditDelta through the indentation it
-// sets.
+// Reads: Line, RangeFirst, RangeFromInsertion, LeaveLineAlone, AlignActive, AlignColumn. Reads and
+// writes: CarriedAfter, PrevLine, AlignFromThisLine, PendingAlign; EditDelta through the
+// indentation it sets.
 void ApplyIndentation() {
     const LineContext& ctx = editorLayer.Line;
     if (format.AlignActive) {
         // A continuation line is no reference for the lines below it, but its keywords still
         // count for them.
-        SetIndentation(format.AlignColumn);
+        if (!format.LeaveLineAlone) SetIndentation(format.AlignColumn);
         format.CarriedAfter += ctx.LineBefore + ctx.LineAfter;
     } else {
         // The first line of a range keeps its indentation: it is the reference for the rest. A
         // pasted one still gets the editor's characters for its width, as the lines below it do.
-        if (ctx.CurrentLine > format.RangeFirst) {
+        if (format.LeaveLineAlone) {
+            // In a region left alone: the line stays as it is, and is the reference below it.
+        } else if (ctx.CurrentLine > format.RangeFirst) {
             std::int64_t step = AskEditor(sci::SCI_GETTABWIDTH, 0);
             SetIndentation(IndentationOf(format.PrevLine) +
                            (ctx.LineBefore + format.CarriedAfter) * step);

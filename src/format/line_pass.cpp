@@ -6,6 +6,7 @@
 #include "editor/editor_layer.h"
 #include "format/flags.h"
 #include "format/format_state.h"
+#include "format/regions.h"
 
 namespace kavrel {
 namespace {
@@ -112,6 +113,10 @@ void PassSegments(unsigned flags) {
 void FormatLine(unsigned flags) {
     LineContext& line = editorLayer.Line;
     if (flags & CaretLinePass) line.LineEnd = format.CaretPos;
+    // A line in a region left alone is neither spaced nor trimmed nor re-indented, but its
+    // keywords and its indentation still lead the lines after it.
+    format.LeaveLineAlone = LineLeftAlone(line.CurrentLine);
+    if (format.LeaveLineAlone) flags &= ~(NormaliseSegments | TrimTrailing);
     PassSegments(flags);
 
     format.WordCount = 0;
