@@ -57,6 +57,9 @@ struct FormatState {
     // Bit n of entry c: some keyword begins with the lower-case letter 'a' + c and is n bytes
     // long. Most words of a line are no keyword, and this turns them away without a look-up.
     std::uint64_t KeywordLengthsByLetter[26] = {};
+    // The same for the keywords with block steps only: the keyword count looks up no other word
+    // (a long line of «And»s costs it nothing).
+    std::uint64_t BlockKeywordLengthsByLetter[26] = {};
     bool KeywordFilterOff = false; // a keyword the filter cannot hold: every word is looked up
     Text KeywordScratch;           // a word being looked up, lower-cased
     bool KeywordsLoaded = false;   // the fields above are filled from the table

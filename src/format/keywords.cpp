@@ -108,10 +108,14 @@ void PrepareKeywords() {
         format.LongestKeyword = std::max(format.LongestKeyword, key.size());
         // Every keyword begins with a letter and is shorter than 64 bytes; one that did not would
         // only be looked up always.
-        if (!key.empty() && key[0] >= 'a' && key[0] <= 'z' && key.size() < 64)
-            format.KeywordLengthsByLetter[key[0] - 'a'] |= std::uint64_t{1} << key.size();
-        else
+        if (!key.empty() && key[0] >= 'a' && key[0] <= 'z' && key.size() < 64) {
+            const std::uint64_t bit = std::uint64_t{1} << key.size();
+            format.KeywordLengthsByLetter[key[0] - 'a'] |= bit;
+            if (keyword.properties.before != 0 || keyword.properties.after != 0)
+                format.BlockKeywordLengthsByLetter[key[0] - 'a'] |= bit;
+        } else {
             format.KeywordFilterOff = true;
+        }
     }
 }
 
@@ -125,15 +129,16 @@ std::span<const Keyword> KeywordTable() {
 // purpose rather than a new text.
 // Reads: Keywords, LongestKeyword, KeywordLengthsByLetter, KeywordFilterOff. Writes:
 // KeywordScratch; the look-up on first use.
-const KeywordProperties* FindKeyword(std::string_view word) {
+const KeywordProperties* FindKeyword(std::string_view word, bool withBlockSteps) {
     PrepareKeywords();
     const std::size_t length = word.size();
     if (length == 0 || length > format.LongestKeyword) return nullptr;
     if (!format.KeywordFilterOff) {
         const char first = AsciiLower(word[0]);
         if (first < 'a' || first > 'z' || length >= 64) return nullptr;
-        if (!(format.KeywordLengthsByLetter[first - 'a'] & (std::uint64_t{1} << length)))
-            return nullptr;
+        const std::uint64_t* filter =
+            withBlockSteps ? format.BlockKeywordLengthsByLetter : format.KeywordLengthsByLetter;
+        if (!(filter[first - 'a'] & (std::uint64_t{1} << length))) return nullptr;
     }
     Text& lowered = format.KeywordScratch;
     lowered.assign(word);

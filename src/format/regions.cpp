@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "editor/editor_layer.h"
@@ -83,71 +85,137 @@ bool ReadMarker(const char* line, std::size_t length, MarkerKind& kind) {
 
 namespace {
 
-// The markers of the lines from `firstLine` on, read from `bytes` (the document from that line's
-// start), appended in order. Lines end as the editor ends them: LF, CR LF or a lone CR.
-void ReadMarkers(const char* bytes, std::size_t size, std::int64_t firstLine,
-                 std::vector<RegionMarker>& out) {
-    std::int64_t line = firstLine;
-    std::size_t start = 0;
-    while (start <= size) {
-        std::size_t end = start;
-        while (end < size && bytes[end] != '\n' && bytes[end] != '\r') ++end;
-        // Most lines begin with none of the bytes a marker begins with: skip them unread.
-        std::size_t first = start;
-        while (first < end && IsBlank(bytes[first])) ++first;
-        if (first < end) {
-            const char c = AsciiLower(bytes[first]);
-            MarkerKind kind;
-            if ((c == ';' || c == 'e' || c == 'd') && ReadMarker(bytes + start, end - start, kind))
-                out.push_back(RegionMarker{line, kind});
+// A marker stands within this many bytes of its line's start; a line is read no further, however
+// long it is.
+constexpr std::size_t MarkerWindow = 1024;
+
+// Reads the markers of consecutive lines from bytes fed to it in pieces, in one pass: a line
+// whose first byte that is no blank cannot begin a marker is skipped to its end unread. Lines end
+// as the editor ends them: LF, CR LF or a lone CR.
+class MarkerScanner {
+public:
+    MarkerScanner(std::int64_t firstLine, std::vector<RegionMarker>& out)
+        : line_(firstLine), out_(out) {}
+
+    void Feed(const char* bytes, std::size_t size) {
+        std::size_t i = 0;
+        while (i < size) {
+            const char c = bytes[i];
+            if (afterCr_) {
+                afterCr_ = false;
+                if (c == '\n') { // the LF of a CR LF
+                    ++i;
+                    continue;
+                }
+            }
+            if (c == '\n' || c == '\r') {
+                EndLine();
+                afterCr_ = c == '\r';
+                ++i;
+                continue;
+            }
+            if (skipping_) {
+                i = NextLineEnd(bytes, i, size);
+                continue;
+            }
+            head_ += c;
+            if (!IsBlank(c) && !sawCode_) {
+                sawCode_ = true;
+                const char lower = AsciiLower(c);
+                if (lower != ';' && lower != 'e' && lower != 'd') skipping_ = true;
+            }
+            if (head_.size() >= MarkerWindow) {
+                Decide();
+                skipping_ = true;
+            }
+            ++i;
         }
-        if (end == size) break;
-        start = end + ((bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n') ? 2 : 1);
-        ++line;
     }
-}
 
-// The document's bytes [start, end) copied out (the editor's range pointer would move its gap,
-// and this runs inside the editor's own change reports, even inside its paint).
-std::vector<char> CopyBytes(std::int64_t start, std::int64_t end) {
-    std::vector<char> bytes;
-    if (start < 0 || end <= start || end > INT32_MAX) return bytes;
-    bytes.resize(static_cast<std::size_t>(end - start) + 1);
-    sci::TextRange request{};
-    request.chrg.cpMin = static_cast<std::int32_t>(start);
-    request.chrg.cpMax = static_cast<std::int32_t>(end);
-    request.lpstrText = bytes.data();
-    SendEditor(sci::SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&request));
-    bytes.pop_back(); // the terminating NUL the editor writes
-    return bytes;
-}
+    // The last line, which no line end closes.
+    void Finish() { EndLine(); }
 
-// A marker stands within this many bytes of the line's code start; a line typed on is read no
-// further, however long it is.
-constexpr std::int64_t MarkerWindow = 1024;
+private:
+    static std::size_t NextLineEnd(const char* bytes, std::size_t from, std::size_t size) {
+        const void* lf = std::memchr(bytes + from, '\n', size - from);
+        const std::size_t lfAt =
+            lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - bytes) : size;
+        const void* cr = std::memchr(bytes + from, '\r', lfAt - from);
+        return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - bytes) : lfAt;
+    }
 
-// The markers of lines first..last as the editor holds them now.
-std::vector<RegionMarker> MarkersOfLines(std::int64_t first, std::int64_t last) {
-    std::vector<RegionMarker> found;
-    if (first == last) {
-        const std::int64_t code = AskEditor(sci::SCI_GETLINEINDENTPOSITION, first);
-        const std::int64_t end =
-            std::min(AskEditor(sci::SCI_GETLINEENDPOSITION, first), code + MarkerWindow);
-        const std::vector<char> bytes = CopyBytes(code, end);
+    void Decide() {
         MarkerKind kind;
-        if (!bytes.empty() && ReadMarker(bytes.data(), bytes.size(), kind))
-            found.push_back(RegionMarker{first, kind});
-        return found;
+        if (!decided_ && sawCode_ && !skipping_ && ReadMarker(head_.data(), head_.size(), kind))
+            out_.push_back(RegionMarker{line_, kind});
+        decided_ = true;
     }
-    const std::int64_t start = AskEditor(sci::SCI_POSITIONFROMLINE, first);
-    const std::int64_t end = AskEditor(sci::SCI_GETLINEENDPOSITION, last);
-    const std::vector<char> bytes = CopyBytes(start, end);
-    ReadMarkers(bytes.data(), bytes.size(), first, found);
+
+    void EndLine() {
+        Decide();
+        head_.clear();
+        skipping_ = false;
+        sawCode_ = false;
+        decided_ = false;
+        ++line_;
+    }
+
+    std::int64_t line_;
+    std::vector<RegionMarker>& out_;
+    std::string head_;      // the line's first bytes, while it may be a marker
+    bool skipping_ = false; // the line is decided: read on to its end
+    bool sawCode_ = false;  // a byte that is no blank was seen on the line
+    bool decided_ = false;  // the line's marker, if any, has been taken
+    bool afterCr_ = false;  // the byte before was a CR: an LF now ends no further line
+};
+
+// The markers of the document's bytes [start, end), which begin the line `firstLine`. They are
+// copied out in pieces (the editor's range pointer would move its gap, and this also runs inside
+// its change reports, even inside its paint); a piece of nothing but NUL bytes is no document an
+// editor holds, and ends the reading, so a window that only pretends to be one costs one piece.
+std::vector<RegionMarker> MarkersOfRange(std::int64_t start, std::int64_t end,
+                                         std::int64_t firstLine) {
+    constexpr std::int64_t Piece = 1 << 20;
+    std::vector<RegionMarker> found;
+    if (start < 0 || end <= start || end > INT32_MAX) return found;
+    MarkerScanner scanner(firstLine, found);
+    std::vector<char> bytes(static_cast<std::size_t>(std::min(Piece, end - start)) + 1);
+    for (std::int64_t at = start; at < end;) {
+        const std::int64_t to = std::min(end, at + Piece);
+        const auto size = static_cast<std::size_t>(to - at);
+        std::fill_n(bytes.begin(), size + 1, '\0');
+        sci::TextRange request{};
+        request.chrg.cpMin = static_cast<std::int32_t>(at);
+        request.chrg.cpMax = static_cast<std::int32_t>(to);
+        request.lpstrText = bytes.data();
+        SendEditor(sci::SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&request));
+        if (std::all_of(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size),
+                        [](char c) { return c == '\0'; }))
+            break;
+        scanner.Feed(bytes.data(), size);
+        at = to;
+    }
+    scanner.Finish();
     return found;
 }
 
+// The markers of lines first..last as the editor holds them now.
+std::vector<RegionMarker> MarkersOfLines(std::int64_t first, std::int64_t last) {
+    if (first == last) {
+        // A line typed on: its start is all a marker needs.
+        const std::int64_t start = AskEditor(sci::SCI_POSITIONFROMLINE, first);
+        const std::int64_t code = AskEditor(sci::SCI_GETLINEINDENTPOSITION, first);
+        const std::int64_t end =
+            std::min(AskEditor(sci::SCI_GETLINEENDPOSITION, first),
+                     std::max(code, start) + static_cast<std::int64_t>(MarkerWindow));
+        return MarkersOfRange(start, end, first);
+    }
+    return MarkersOfRange(AskEditor(sci::SCI_POSITIONFROMLINE, first),
+                          AskEditor(sci::SCI_GETLINEENDPOSITION, last), first);
+}
+
 void FindWhole(EditorRegions& record, std::int64_t length, std::int64_t lines) {
-    record.markers = lines > 0 ? MarkersOfLines(0, lines - 1) : std::vector<RegionMarker>();
+    record.markers = MarkersOfRange(0, length, 0);
     record.statesKnown = false;
     record.length = length;
     record.lines = lines;
@@ -235,6 +303,12 @@ void NoteTextModified(int modificationType, std::int64_t position, std::int64_t 
     if (inserted == deleted || length < 0) {
         // Not a change the record can follow: find it whole next time.
         record.length = -1;
+        return;
+    }
+    if (regions.current != nullptr && linesAdded == 0) {
+        // The reformat's own edits within a line (spacing, trimming, indentation) never make a
+        // line a marker or stop it being one.
+        record.length += inserted ? length : -length;
         return;
     }
     const std::int64_t line = AskEditor(sci::SCI_LINEFROMPOSITION, position);
