@@ -7,6 +7,7 @@
 #include <set>
 
 #include "command_line.h"
+#include "hook/tool_contract.h"
 #include "ide.h"
 #include "messages.h"
 #include "pe_image.h"
@@ -18,11 +19,11 @@ namespace kavrel::tool {
 namespace {
 
 // The library's side of the contract.
-constexpr char ServedMarkProperty[] = "KAVREL_Scintilla";
-constexpr char ToolProperty[] = "KAVREL_Tool";
-constexpr char StampProperty[] = "KAVREL_SharedConfig_Date";
-constexpr char MappingName[] = "KAVREL_SharedConfig";
-constexpr DWORD RecordSize = 31;
+using contract::ConfigMappingName;
+using contract::ConfigRecordSize;
+using contract::ConfigStampProperty;
+using contract::ServedEditorProperty;
+using contract::ToolWindowProperty;
 
 // Ours: which IDE process an instance window serves, and the messages between instances.
 constexpr char InstanceIdeProperty[] = "KavrelToolIde";
@@ -69,11 +70,6 @@ std::int64_t Now() {
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
     return static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime);
-}
-
-void WriteField(unsigned char* record, int offset, std::int64_t value) {
-    auto bits = static_cast<std::uint64_t>(value);
-    for (int i = 0; i < 8; ++i, bits >>= 8) record[offset + i] = static_cast<unsigned char>(bits);
 }
 
 std::string ErrorText(DWORD error) {
@@ -185,14 +181,14 @@ bool Instance::Start() {
                          ". It serves the IDE with the default settings. Check that the folder "
                          "exists and that you may write to it; kavrel-tool --status shows the "
                          "state.");
-    mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, RecordSize,
-                                  MappingName);
+    mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                  ConfigRecordSize, ConfigMappingName);
     if (mapping_ != nullptr && GetLastError() == ERROR_ALREADY_EXISTS)
         Log("the settings mapping already exists (a kavrel-tool serves another IDE); both "
             "publish the same settings file's values");
     if (mapping_ != nullptr)
         view_ = static_cast<unsigned char*>(
-            MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, RecordSize));
+            MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, ConfigRecordSize));
     if (view_ == nullptr)
         Log("could not create the settings mapping (" + ErrorText(GetLastError()) +
             "); the editors get black highlights and no separator width");
@@ -287,9 +283,10 @@ void Instance::Shutdown() {
     // Stopped while the IDE goes on: take the marks and this window off its windows, so that
     // nothing of this run stays behind. The stamps stay: a later run's are newer anyway.
     if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
-        for (HWND editor : editors_) RemovePropA(editor, ServedMarkProperty);
+        for (HWND editor : editors_) RemovePropA(editor, ServedEditorProperty);
         for (HWND parent : parents_)
-            if (GetPropA(parent, ToolProperty) == window_) RemovePropA(parent, ToolProperty);
+            if (GetPropA(parent, ToolWindowProperty) == window_)
+                RemovePropA(parent, ToolWindowProperty);
     }
     if (dll_ != nullptr) FreeLibrary(dll_);
     dll_ = nullptr;
@@ -350,19 +347,20 @@ void Instance::Rescan() {
 }
 
 void Instance::ServeEditor(HWND editor) {
-    if (GetPropA(editor, ServedMarkProperty) == nullptr)
-        SetPropA(editor, ServedMarkProperty, AsHandle(1));
+    if (GetPropA(editor, ServedEditorProperty) == nullptr)
+        SetPropA(editor, ServedEditorProperty, AsHandle(1));
     // The editor notifies this window; it is the one the library reads the properties of.
     HWND parent = GetParent(editor);
     editors_.insert(editor);
     if (parent == nullptr) return;
     parents_.insert(parent);
-    if (GetPropA(parent, ToolProperty) != window_) SetPropA(parent, ToolProperty, window_);
-    std::int64_t parentStamp = AsNumber(GetPropA(parent, StampProperty));
+    if (GetPropA(parent, ToolWindowProperty) != window_)
+        SetPropA(parent, ToolWindowProperty, window_);
+    std::int64_t parentStamp = AsNumber(GetPropA(parent, ConfigStampProperty));
     if (parentStamp > stamp_)
         Publish(parentStamp + 1); // an earlier tool's stamp: ours must be newer to count
     else if (parentStamp != stamp_)
-        SetPropA(parent, StampProperty, AsHandle(stamp_));
+        SetPropA(parent, ConfigStampProperty, AsHandle(stamp_));
 }
 
 void Instance::CheckSettings() {
@@ -399,19 +397,21 @@ void Instance::CheckSettings() {
 void Instance::Publish(std::int64_t atLeast) {
     stamp_ = std::max({Now(), stamp_ + 1, atLeast});
     if (view_ != nullptr) {
-        unsigned char record[RecordSize] = {};
-        WriteField(record, 0, stamp_);
-        WriteField(record, 15, settings_.separatorWidth);
-        WriteField(record, 23, settings_.highlightColour);
+        unsigned char record[ConfigRecordSize] = {};
+        contract::WriteField(record, contract::StampOffset, stamp_);
+        contract::WriteField(record, contract::SeparatorWidthOffset, settings_.separatorWidth);
+        contract::WriteField(record, contract::HighlightColourOffset, settings_.highlightColour);
         // The stamp goes in last: a library that copies the record meanwhile (an editor under
         // a parent with the old stamp may) gets the old stamp with it, and so reads again when
         // it sees the new one, rather than keeping new-stamped old values.
-        std::copy(record + 8, record + RecordSize, view_ + 8);
+        constexpr int stampEnd = contract::StampOffset + contract::FieldWidth;
+        static_assert(contract::StampOffset == 0);
+        std::copy(record + stampEnd, record + ConfigRecordSize, view_ + stampEnd);
         std::atomic_thread_fence(std::memory_order_release);
-        std::copy(record, record + 8, view_);
+        std::copy(record, record + stampEnd, view_);
     }
     // The record first, then the stamps: a library that sees a new stamp finds the new record.
-    for (HWND parent : parents_) SetPropA(parent, StampProperty, AsHandle(stamp_));
+    for (HWND parent : parents_) SetPropA(parent, ConfigStampProperty, AsHandle(stamp_));
     Log("published SeparatorWidth = " + std::to_string(settings_.separatorWidth) +
         ", HighlightColour = " + FormatColour(settings_.highlightColour) + " (stamp " +
         std::to_string(stamp_) + ") to " + std::to_string(parents_.size()) + " parent windows");

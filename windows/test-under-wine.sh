@@ -12,13 +12,25 @@ set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${1:-$repo/build-windows}"
 cd "$repo"
+source scripts/test-report.sh
 
 scripts/install-deps.sh --windows
 bin="$(windows/build.sh "$build_dir" | tail -n1)"
 windows/check-exports.sh "$bin/kavrel.dll"
 windows/check-exports.sh --program --gui "$bin/kavrel-tool.exe"
+windows/check-exports.sh --program "$bin/kavrel-tool.com"
 package="$(windows/package.sh "$build_dir" | tail -n1)"
 echo "ok package $(basename "$package"): $(unzip -Z1 "$package" | tr '\n' ' ')"
+# Everything the shipped files link has its notice, read from their link maps; and the check
+# fails on a notices file that lacks one.
+maps=("$build_dir"/tree/src/kavrel.map "$build_dir"/tree/tool/kavrel-tool.map
+      "$build_dir"/tree/tool/kavrel-tool-console.map "$build_dir"/tree/host/formatter/kavrel-format.map)
+scripts/check-notices.sh THIRD-PARTY-NOTICES.txt "${maps[@]}"
+grep -vx winpthreads THIRD-PARTY-NOTICES.txt >"$build_dir/notices-without-winpthreads.txt"
+if scripts/check-notices.sh "$build_dir/notices-without-winpthreads.txt" "${maps[@]}" 2>/dev/null; then
+  echo "FAIL check-notices accepts notices without winpthreads" >&2
+  exit 1
+fi
 # The check itself must be able to fail.
 if windows/check-exports.sh "$bin/inert/leaky-exports.dll" 2>/dev/null; then
   echo "FAIL check-exports accepts a DLL with two exports and runtime DLLs among its imports" >&2
@@ -29,23 +41,35 @@ source windows/wine-env.sh
 kavrel_wine_prefix "$build_dir/wine-prefix"
 echo "wine prefix ready"
 
+# A preferences folder nobody may write to, where the file system can make one even for root
+# (an immutable folder); the tool tests fall back to a path under a file without it.
+readonly_folder="$WINEPREFIX/drive_c/read-only prefs/PureBasic"
+mkdir -p "$readonly_folder"
+trap 'chattr -i "$readonly_folder" 2>/dev/null; "$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
+if chattr +i "$readonly_folder" 2>/dev/null && ! touch "$readonly_folder/probe" 2>/dev/null; then
+  export KAVREL_TEST_READONLY_FOLDER='C:\read-only prefs\PureBasic'
+else
+  rm -f "$readonly_folder/probe"
+fi
+
 failed=0
-fail() {
-  echo "FAIL $*" >&2
-  failed=1
-}
 
 # Windows-only test programs: each prints its cases and exits non-zero on a failure.
 shopt -s nullglob
 programs=("$bin"/kavrel-windows-*-tests.exe)
 ((${#programs[@]} > 0)) || fail "no Windows test programs in $bin"
 for program in "${programs[@]}"; do
-  if kavrel_wine_run "$program"; then
-    echo "ok $(basename "$program")"
-  else
-    fail "$(basename "$program") (exit $?)"
-  fi
+  run_program kavrel_wine_run "$program"
 done
+chattr -i "$readonly_folder" 2>/dev/null || true
+unset KAVREL_TEST_READONLY_FOLDER
+
+# The package's README-windows.txt, followed step by step as a new user would.
+if windows/follow-readme.sh "$package" "$bin"; then
+  echo "ok the package's README-windows.txt, followed literally"
+else
+  fail "the package's README-windows.txt, followed literally"
+fi
 
 # run_scenarios RUNNER LOG FILE...: the runner's exit code (0 all passed, 1 some failed, 2 a file
 # is malformed, anything else a crash). Its whole output goes to LOG.
@@ -58,22 +82,31 @@ run_scenarios() {
 }
 
 # Every scenario file in the real Scintilla control, once with the records the control sends
-# itself (pointer-sized positions, the current IDE) and once rewritten by the IDE stand-in into
-# the Scintilla 3.x layout, as an older IDE sends them; a file's own setting wins over either.
+# itself (pointer-sized positions, the current IDE), once rewritten by the IDE stand-in into the
+# Scintilla 3.x layout, as an older IDE sends them (a file's own setting wins over either), and
+# once in the IDE with its default preferences (Sensitive indentation, case correction, its own
+# highlight), where a file written for other preferences without checks for them is skipped.
 scenario_root=tests/scenarios
 mapfile -t scenarios < <(find "$scenario_root" -name '*.scn' | sort)
 if ((${#scenarios[@]} == 0)); then
   fail "no scenario files under $scenario_root"
 else
-  for layout in 64 32; do
+  for play in 64 32 ide; do
     rc=0
-    log="$build_dir/scenarios-real-$layout.log"
-    run_scenarios "$bin/kavrel-replay.exe" "$log" --notifications "$layout" "${scenarios[@]}" || rc=$?
-    if ((rc == 0)); then
-      echo "ok scenarios with kavrel.dll, $layout-bit notification records: $(tail -n1 "$log")"
+    log="$build_dir/scenarios-real-$play.log"
+    if [[ $play == ide ]]; then
+      what="the IDE's default preferences"
+      run_scenarios "$bin/kavrel-replay.exe" "$log" --ide-defaults "${scenarios[@]}" || rc=$?
     else
-      grep -v '^ok ' "$log" >&2 || true
-      fail "scenarios with kavrel.dll, $layout-bit notification records (exit $rc)"
+      what="$play-bit notification records"
+      run_scenarios "$bin/kavrel-replay.exe" "$log" --notifications "$play" "${scenarios[@]}" ||
+        rc=$?
+    fi
+    if ((rc == 0)); then
+      echo "ok scenarios with kavrel.dll, $what: $(tail -n1 "$log")"
+    else
+      grep -v -e '^ok ' -e '^skip ' "$log" >&2 || true
+      fail "scenarios with kavrel.dll, $what (exit $rc)"
     fi
   done
 fi
@@ -92,7 +125,7 @@ fi
 inert_dir="$bin/inert"
 cp "$bin/kavrel-replay.exe" "$inert_dir/"
 proven=0
-for folder in format indent continuation comment-box highlight regions; do
+for folder in format indent continuation comment-box highlight ide regions; do
   mapfile -t files < <(find "$scenario_root/$folder" -name '*.scn' 2>/dev/null | sort)
   if ((${#files[@]} == 0)); then
     echo "skip $folder: no scenario files yet"

@@ -32,6 +32,7 @@ struct Key {
     bool extended;
 };
 constexpr Key ReturnKey{VK_RETURN, 0x1C, false};
+constexpr Key TabKey{VK_TAB, 0x0F, false};
 constexpr Key BackKey{VK_BACK, 0x0E, false};
 constexpr Key DeleteKey{VK_DELETE, 0x53, true};
 constexpr Key LeftKey{VK_LEFT, 0x4B, true};
@@ -42,8 +43,6 @@ constexpr Key HomeKey{VK_HOME, 0x47, true};
 constexpr Key EndKey{VK_END, 0x4F, true};
 constexpr Key ZKey{'Z', 0x2C, false};
 constexpr Key YKey{'Y', 0x15, false};
-
-constexpr UINT TextHeightMessage = 2279; // SCI_TEXTHEIGHT
 
 bool RegisterControlClass() {
     static const bool registered = Scintilla_RegisterClasses(GetModuleHandleW(nullptr)) != 0;
@@ -225,7 +224,7 @@ void EditorControl::SetViewLines(std::int64_t lines) {
     HWND window = impl_->window;
     if (window == nullptr) return;
     const auto shown = static_cast<int>(std::clamp<std::int64_t>(lines, 1, 100000));
-    const auto lineHeight = static_cast<int>(Send(TextHeightMessage, 0));
+    const auto lineHeight = static_cast<int>(Send(sci::SCI_TEXTHEIGHT, 0));
     RECT outer{};
     RECT client{};
     GetWindowRect(window, &outer);
@@ -241,12 +240,24 @@ void EditorControl::TypeCharacter(std::string_view utf8Character) {
         PressEnter();
         return;
     }
-    for (wchar_t unit : Utf16(utf8Character)) SendMessageW(impl_->window, WM_CHAR, unit, 1);
+    // A whole key press of the character, as typed text arrives (VK_PACKET): a bare WM_CHAR of a
+    // control character after a key the key map took is dropped by the control, so a tab typed
+    // after Enter would vanish; the packet key is no key of the map.
+    const LPARAM down = 1;
+    SendMessageW(impl_->window, WM_KEYDOWN, VK_PACKET, down);
+    for (wchar_t unit : Utf16(utf8Character)) SendMessageW(impl_->window, WM_CHAR, unit, down);
+    SendMessageW(impl_->window, WM_KEYUP, VK_PACKET, down | KeyUpFlags);
     Pump();
 }
 
 void EditorControl::PressEnter() {
+    if (RunShortcut(ShortcutKey::Enter)) return;
     impl_->KeyPress(ReturnKey, true, L'\r');
+    Pump();
+}
+void EditorControl::PressTab() {
+    if (RunShortcut(ShortcutKey::Tab)) return;
+    impl_->KeyPress(TabKey, true, L'\t');
     Pump();
 }
 void EditorControl::Backspace() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -24,30 +25,48 @@ namespace {
 
 enum FileStatus : std::uint8_t { kUnchanged, kChanged, kFailed };
 
-// Below this many files a progress line would only flicker.
-constexpr std::size_t kFilesWorthAProgressLine = 20;
+// A run quicker than this is over before a progress line could be read.
+constexpr std::chrono::milliseconds kRunWorthAProgressLine{500};
 
 std::string DisplayName(const std::string& path, const RunOptions& options) {
     if (path != kStandardInput) return path;
     return options.stdinPath.empty() ? std::string("<stdin>") : options.stdinPath;
 }
 
-// The command line's settings, with what the .editorconfig files say for this file filling in
-// the ones it left open. Standard input has no place to look from without --stdin-filepath.
-bool SettingsFor(const std::string& path, const RunOptions& options, FormatOptions& format,
-                 std::string& error) {
-    format = options.format;
+// What one file is formatted with: the command line's settings, with what the .editorconfig files
+// say for this file filling in the ones it left open; or why its settings are not known.
+struct FileSettings {
+    FormatOptions format;
+    std::string error;
+};
+
+// Standard input has no place to look from without --stdin-filepath.
+FileSettings SettingsFor(const std::string& path, const RunOptions& options,
+                         EditorConfigLookup& editorconfig) {
+    FileSettings settings{options.format, {}};
     const std::string lookup = path == kStandardInput ? options.stdinPath : path;
-    if (!options.editorconfig || lookup.empty()) return true;
-    const EditorConfigSettings config = ReadEditorConfig(lookup);
+    if (!options.editorconfig || lookup.empty()) return settings;
+    const EditorConfigSettings config = editorconfig.For(lookup);
     if (!config.error.empty()) {
-        error = config.error + ", not formatted";
-        return false;
+        settings.error = config.error + ", not formatted";
+        return settings;
     }
-    if (!options.tabWidthGiven && config.tabWidth) format.tabWidth = *config.tabWidth;
-    if (!options.useTabsGiven && config.useTabs) format.useTabs = *config.useTabs;
-    if (!options.eolGiven && config.eol) format.eol = *config.eol;
-    return true;
+    if (!options.tabWidthGiven && config.tabWidth) settings.format.tabWidth = *config.tabWidth;
+    if (!options.useTabsGiven && config.useTabs) settings.format.useTabs = *config.useTabs;
+    if (!options.eolGiven && config.eol) settings.format.eol = *config.eol;
+    return settings;
+}
+
+// Every file's settings, looked up here before the workers start: a run reads each
+// .editorconfig once and warns about it once, however many workers format the files below it.
+std::vector<FileSettings> SettingsOfEach(const std::vector<std::string>& files,
+                                         const RunOptions& options, std::ostream& err) {
+    EditorConfigLookup editorconfig(
+        [&](const std::string& warning) { err << "kavrel-format: " << warning << "\n"; });
+    std::vector<FileSettings> settings;
+    settings.reserve(files.size());
+    for (const auto& file : files) settings.push_back(SettingsFor(file, options, editorconfig));
+    return settings;
 }
 
 bool PrintsFormattedText(const RunOptions& options) {
@@ -60,37 +79,16 @@ void AddWarning(JobResult& result, const std::string& reason) {
     result.error += reason + "\n";
 }
 
-JobResult ProcessFile(const std::string& path, const ReadResult& standardInput,
-                      const RunOptions& options) {
-    JobResult result;
-    result.status = kFailed;
-    ReadResult read;
-    if (path != kStandardInput) {
-        if (options.inPlace) {
-            // Reading a named pipe or a device would take what is meant for someone else.
-            result.error = NotRewritableKind(path);
-            if (!result.error.empty()) return result;
-        }
-        read = ReadWholeFile(path, options.sizeLimit);
-    }
-    const ReadResult& input = path == kStandardInput ? standardInput : read;
-    if (!input.ok) {
-        result.error = input.error;
-        return result;
-    }
+// The file's formatted text written back, listed, diffed or printed.
+void FormatAndDeliver(const std::string& path, const ReadResult& input,
+                      const FormatOptions& settings, const RunOptions& options, JobResult& result) {
     const std::string& bytes = input.bytes;
-
-    FormatOptions settings;
-    if (!SettingsFor(path, options, settings, result.error)) {
-        if (PrintsFormattedText(options)) result.output = bytes;
-        return result;
-    }
     FormatOutcome formatted = FormatSource(bytes, settings);
     if (!formatted.ok) {
         result.error = formatted.error;
         // Printed output stays complete: what cannot be formatted passes through as it was.
         if (PrintsFormattedText(options)) result.output = bytes;
-        return result;
+        return;
     }
     const bool changed = formatted.text != bytes;
     result.status = changed ? kChanged : kUnchanged;
@@ -111,16 +109,65 @@ JobResult ProcessFile(const std::string& path, const ReadResult& standardInput,
     } else if (!options.check) {
         result.output = std::move(formatted.text);
     }
+}
+
+struct FileJob {
+    const std::string& path;
+    bool walked;
+    const FileSettings& settings;
+};
+
+JobResult ProcessFile(const FileJob& file, const ReadResult& standardInput,
+                      const RunOptions& options) {
+    JobResult result;
+    result.status = kFailed;
+    ReadResult read;
+    const bool fromStandardInput = file.path == kStandardInput;
+    if (!fromStandardInput) {
+        if (options.inPlace) {
+            // Reading a named pipe or a device would take what is meant for someone else.
+            result.error = NotRewritableKind(file.path);
+            if (!result.error.empty()) return result;
+        }
+        read = ReadWholeFile(file.path, options.sizeLimit,
+                             file.walked ? FileKinds::RegularOnly : FileKinds::Any);
+    }
+    const ReadResult& input = fromStandardInput ? standardInput : read;
+    if (!input.ok) {
+        result.error = input.error;
+        return result;
+    }
+    if (!file.settings.error.empty()) {
+        result.error = file.settings.error;
+        if (PrintsFormattedText(options)) result.output = input.bytes;
+        return result;
+    }
+    try {
+        FormatAndDeliver(file.path, input, file.settings.format, options, result);
+    } catch (const std::bad_alloc&) {
+        // What formatting held is given back by now; printed output keeps the file as it was.
+        result = {kFailed, "not formatted: out of memory", {}};
+        if (PrintsFormattedText(options)) {
+            try {
+                if (fromStandardInput)
+                    result.output = standardInput.bytes;
+                else
+                    result.output = std::move(read.bytes);
+            } catch (const std::bad_alloc&) {
+                result.error += "; left out of the output";
+            }
+        }
+    }
     return result;
 }
 
 class ProgressLine {
 public:
     ProgressLine(std::ostream& err, std::size_t total, bool wanted)
-        : err_(err), total_(total), shown_(wanted && total >= kFilesWorthAProgressLine) {}
+        : err_(err), total_(total), shown_(wanted), start_(std::chrono::steady_clock::now()) {}
 
     void Update(std::size_t finished) {
-        if (!shown_) return;
+        if (!shown_ || std::chrono::steady_clock::now() - start_ < kRunWorthAProgressLine) return;
         err_ << "\rkavrel-format: " << finished << "/" << total_ << " files" << std::flush;
         visible_ = true;
     }
@@ -134,6 +181,7 @@ private:
     std::ostream& err_;
     std::size_t total_;
     bool shown_;
+    std::chrono::steady_clock::time_point start_;
     bool visible_ = false;
 };
 
@@ -214,7 +262,18 @@ public:
         }
         progress_.Update(finished_);
     }
-    bool AnyChanged() const { return anyChanged_; }
+    bool AnyChanged() const { return changed_ > 0; }
+    // One line for the end of a --check or -i run: "3 of 243 files would change".
+    std::string Summary() const {
+        const std::size_t total = results_.size();
+        std::string line = std::to_string(changed_) + " of " + std::to_string(total) +
+                           (total == 1 ? " file" : " files") +
+                           (options_.inPlace ? " reformatted" : " would change");
+        if (failed_)
+            line += ", " + std::to_string(failed_) +
+                    (options_.inPlace ? " could not be formatted" : " could not be checked");
+        return line;
+    }
 
 private:
     void Show(std::size_t index) {
@@ -229,7 +288,8 @@ private:
                 warnings.remove_prefix(end + 1);
             }
         }
-        if (result.status == kChanged) anyChanged_ = true;
+        if (result.status == kChanged) ++changed_;
+        if (result.status == kFailed) ++failed_;
         output_.Write(result.output);
         if (options_.check && !options_.diff && !options_.quiet && result.status == kChanged)
             output_.Write(name + "\n");
@@ -243,14 +303,14 @@ private:
     ProgressLine& progress_;
     std::vector<std::optional<JobResult>> results_;
     std::size_t next_ = 0, finished_ = 0;
-    bool anyChanged_ = false;
+    std::size_t changed_ = 0, failed_ = 0;
 };
 
 // One file's job, whatever goes wrong in it: nothing thrown leaves a worker.
-JobResult GuardedProcessFile(const std::string& path, const ReadResult& standardInput,
+JobResult GuardedProcessFile(const FileJob& file, const ReadResult& standardInput,
                              const RunOptions& options) {
     try {
-        return ProcessFile(path, standardInput, options);
+        return ProcessFile(file, standardInput, options);
     } catch (const std::bad_alloc&) {
         return JobResult{kFailed, "not formatted: out of memory", {}};
     } catch (const std::exception& e) {
@@ -291,6 +351,15 @@ void RemoveStaleTemporariesBeside(const std::vector<std::string>& files, std::os
     }
 }
 
+ReadResult ReadStandardInput(const BatchStreams& io, std::uint64_t sizeLimit) {
+    ReadResult read =
+        io.inFd >= 0 ? ReadWholeDescriptor(io.inFd, sizeLimit) : ReadWholeStream(io.in, sizeLimit);
+    // Named as itself, whatever --stdin-filepath calls it: the file of that name is not at fault.
+    if (!read.ok && read.error != TooLargeReason(sizeLimit))
+        read.error = "standard input could not be read (" + read.error + "), not formatted";
+    return read;
+}
+
 } // namespace
 
 int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, BatchStreams io) {
@@ -306,9 +375,9 @@ int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, B
     for (const auto& error : sources.errors) problems.Report(error);
 
     ReadResult standardInput;
-    if (NamesStandardInput(sources.files))
-        standardInput = ReadWholeStream(io.in, options.sizeLimit);
+    if (NamesStandardInput(sources.files)) standardInput = ReadStandardInput(io, options.sizeLimit);
     if (options.inPlace) RemoveStaleTemporariesBeside(sources.files, io.err);
+    const std::vector<FileSettings> settings = SettingsOfEach(sources.files, options, io.err);
 
     Output output(io.out);
     ProgressLine progress(io.err, sources.files.size(), options.progress && !options.quiet);
@@ -316,13 +385,17 @@ int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, B
     RunJobs(
         InputSizes(sources.files, standardInput), options.jobs ? options.jobs : AvailableWorkers(),
         [&](std::size_t index) {
-            return GuardedProcessFile(sources.files[index], standardInput, options);
+            return GuardedProcessFile(
+                {sources.files[index], sources.walked[index], settings[index]}, standardInput,
+                options);
         },
         [&](std::size_t index, JobResult result) { results.Arrived(index, std::move(result)); },
         kFailed);
     progress.Clear();
     output.Flush();
     output.ReportFailure(problems);
+    if ((options.check || options.inPlace) && !options.quiet)
+        io.err << "kavrel-format: " << results.Summary() << "\n";
 
     if (problems.Any()) return kExitTrouble;
     if (options.check && results.AnyChanged()) return kExitWouldChange;

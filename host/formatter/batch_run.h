@@ -20,13 +20,13 @@ struct RunOptions {
     bool editorconfig = true; // read .editorconfig files
     std::string stdinPath;    // --stdin-filepath: standard input's name and lookup path
     WalkOptions walk;
-    bool inPlace = false;                        // rewrite files that change
-    bool check = false;                          // list files that would change; exit 1 if any
-    bool diff = false;                           // print a unified diff of what would change
-    unsigned jobs = 0;                           // worker processes; 0: one per processor
-    bool progress = false;                       // a progress line on err when there are many files
-    bool quiet = false;                          // no file list for --check, no progress line
-    bool color = false;                          // colour the diff
+    bool inPlace = false;  // rewrite files that change
+    bool check = false;    // list files that would change; exit 1 if any
+    bool diff = false;     // print a unified diff of what would change
+    unsigned jobs = 0;     // worker processes; 0: one per processor
+    bool progress = false; // a progress line on err once the run has taken a while
+    bool quiet = false;    // no file list for --check, no progress line, no summary
+    bool color = false;    // colour the diff
     std::uint64_t sizeLimit = kDefaultSizeLimit; // larger inputs are refused
 };
 
@@ -36,6 +36,9 @@ struct BatchStreams {
     std::istream& in; // read when no file is named, or for "-"
     std::ostream& out;
     std::ostream& err;
+    // When not negative, standard input is read from this descriptor instead of in, so that a
+    // failed read is seen as one.
+    int inFd = -1;
 };
 
 // Formats every file (standard input when paths is empty) and returns the exit code. Every

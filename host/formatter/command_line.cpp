@@ -3,10 +3,15 @@
 #include <pcre.h>
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <iostream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -64,6 +69,10 @@ unsigned long long NumberIn(std::string_view option, std::string_view text,
     return *value;
 }
 
+// The largest --max-size: far beyond what one editor can hold, so that no real limit is refused,
+// and small enough that every sum of sizes stays in range.
+constexpr std::uint64_t kLargestSize = std::uint64_t{1} << 40;
+
 // "100", "64K", "100M", "1G", "2GiB", "512kb": powers of 1024, as the help says.
 std::uint64_t Size(std::string_view option, std::string_view text) {
     std::size_t digits = 0;
@@ -80,8 +89,11 @@ std::uint64_t Size(std::string_view option, std::string_view text) {
         for (const auto& name : names)
             if (suffix == name) shift = bits;
     const auto value = Number(text.substr(0, digits));
-    if (!value || shift < 0 || (shift > 0 && *value > (UINT64_MAX >> shift)))
-        throw UsageError{std::string(option) + " takes a size such as 64K, 100M or 1G, not '" +
+    // Zero or a size beyond any editor's reach is a mistake, not a limit; and nothing may wrap
+    // round to mean no limit at all.
+    if (!value || shift < 0 || *value == 0 || *value > (kLargestSize >> shift))
+        throw UsageError{std::string(option) +
+                         " takes a size from 1 to 1T such as 64K, 100M or 1G, not '" +
                          std::string(text) + "'"};
     return *value << shift;
 }
@@ -103,6 +115,7 @@ struct Parsed {
     RunOptions options;
     std::string eol = "keep", color = "auto";
     bool tabWidthGiven = false, eolGiven = false;
+    std::optional<std::string> filesFrom;
 };
 
 struct OptionSpec {
@@ -148,6 +161,13 @@ const std::vector<OptionSpec>& Options() {
         {{"--exclude"},
          true,
          [](Parsed& p, auto, auto value) { p.options.walk.excludes.emplace_back(value); }},
+        {{"--no-ignore"}, false, [](Parsed& p, auto, auto) { p.options.walk.gitIgnore = false; }},
+        {{"--files-from"},
+         true,
+         [](Parsed& p, auto name, auto value) {
+             if (value.empty()) throw UsageError{std::string(name) + " needs a file, or -"};
+             p.filesFrom = std::string(value);
+         }},
         {{"--include-forms"},
          false,
          [](Parsed& p, auto, auto) { p.options.walk.includeForms = true; }},
@@ -227,7 +247,74 @@ Parsed Parse(int argc, const char* const* argv) {
         throw UsageError{"-i and --diff do not go together: --diff changes nothing"};
     if (parsed.useTabs && parsed.useSpaces)
         throw UsageError{"--use-tabs and --use-spaces do not go together"};
+    if (parsed.filesFrom == "-")
+        for (const auto& path : parsed.paths)
+            if (path == kStandardInput)
+                throw UsageError{"--files-from - reads the names from standard input, so - cannot "
+                                 "name it as a file too"};
     return parsed;
+}
+
+// Text that is all the run has to say: a failure to write it is the run's failure.
+int WriteAll(std::ostream& out, std::ostream& err, const std::string& text) {
+    errno = 0;
+    out << text << std::flush;
+    if (out) return kExitDone;
+    err << "kavrel-format: standard output: write error: "
+        << (errno ? std::strerror(errno) : "output failed") << "\n";
+    return kExitTrouble;
+}
+
+// The names in a --files-from list: NUL-separated when it holds a NUL (git ls-files -z, find
+// -print0), one a line otherwise; empty names are passed over.
+std::vector<std::string> NamesInList(std::string_view list) {
+    const char separator = list.find('\0') != std::string_view::npos ? '\0' : '\n';
+    std::vector<std::string> names;
+    while (!list.empty()) {
+        const std::size_t end = list.find(separator);
+        std::string_view name = list.substr(0, end);
+        list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
+        if (separator == '\n' && name.ends_with('\r')) name.remove_suffix(1);
+        if (!name.empty()) names.emplace_back(name);
+    }
+    return names;
+}
+
+// Reads the list; false with a message on err when it cannot be read.
+bool ReadList(const std::string& from, std::istream& in, std::ostream& err,
+              std::vector<std::string>& paths) {
+    std::string list;
+    if (from == kStandardInput) {
+        // Through the descriptor where it is the process's own: a failed read is no end.
+        if (&in == &std::cin) {
+            ReadResult read = ReadWholeDescriptor(0, kLargestSize);
+            if (!read.ok) {
+                err << "kavrel-format: --files-from -: standard input could not be read ("
+                    << read.error << ")\n";
+                return false;
+            }
+            list = std::move(read.bytes);
+        } else {
+            list.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        if (in.bad()) {
+            err << "kavrel-format: --files-from -: standard input could not be read\n";
+            return false;
+        }
+    } else {
+        errno = 0;
+        std::ifstream file(from, std::ios::binary);
+        if (file)
+            list.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        if (!file || file.bad()) {
+            err << "kavrel-format: " << from << ": the list of files could not be read"
+                << (errno ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
+            return false;
+        }
+    }
+    const auto names = NamesInList(list);
+    paths.insert(paths.end(), names.begin(), names.end());
+    return true;
 }
 
 std::string VersionText() {
@@ -239,22 +326,22 @@ std::string VersionText() {
 } // namespace
 
 int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-                   std::ostream& err, bool errIsTerminal, bool outIsTerminal) {
+                   std::ostream& err, bool errIsTerminal, bool outIsTerminal, bool inIsTerminal) {
     Parsed parsed;
     try {
         parsed = Parse(argc, argv);
+        // Nothing named: standard input only when that is plainly meant. A CI job's --check
+        // with an empty input must not pass for want of files, and a terminal would only wait.
+        if (!parsed.help && !parsed.version && !parsed.filesFrom && parsed.paths.empty() &&
+            parsed.options.stdinPath.empty() && !parsed.options.inPlace &&
+            (parsed.options.check || parsed.options.diff || inIsTerminal))
+            throw UsageError{"no files named: give files, folders, or - for standard input"};
     } catch (const UsageError& e) {
         err << "kavrel-format: " << e.message << "\nTry 'kavrel-format --help' for more.\n";
         return kExitTrouble;
     }
-    if (parsed.help) {
-        out << HelpForTerminal();
-        return kExitDone;
-    }
-    if (parsed.version) {
-        out << VersionText();
-        return kExitDone;
-    }
+    if (parsed.help) return WriteAll(out, err, HelpForTerminal());
+    if (parsed.version) return WriteAll(out, err, VersionText());
     RunOptions& options = parsed.options;
     options.tabWidthGiven = parsed.tabWidthGiven;
     options.useTabsGiven = parsed.useTabs || parsed.useSpaces;
@@ -265,8 +352,19 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
                          : parsed.eol == "crlf" ? EolChoice::CrLf
                                                 : EolChoice::Keep;
     options.color = options.diff && ColourWanted(parsed.color, outIsTerminal);
-    options.progress = errIsTerminal;
-    return RunBatch(parsed.paths, options, {in, out, err});
+    // The progress line would be mixed into output that goes elsewhere.
+    options.progress = errIsTerminal && outIsTerminal;
+    if (parsed.filesFrom) {
+        if (!ReadList(*parsed.filesFrom, in, err, parsed.paths)) return kExitTrouble;
+        if (parsed.paths.empty()) {
+            if ((options.check || options.inPlace) && !options.quiet)
+                err << "kavrel-format: the list names no files\n";
+            return kExitDone;
+        }
+    }
+    // Standard input itself is read through its descriptor, so that a failed read is not taken
+    // for its end.
+    return RunBatch(parsed.paths, options, {in, out, err, &in == &std::cin ? 0 : -1});
 }
 
 } // namespace kavrel::formatter

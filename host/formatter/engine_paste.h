@@ -10,7 +10,7 @@
 namespace kavrel::formatter {
 
 struct EngineSettings {
-    int tabWidth = 4;
+    int tabWidth = 2; // one indentation step, as in the IDE and most PureBasic code
     bool useTabs = false;
 };
 

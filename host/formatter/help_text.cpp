@@ -17,10 +17,13 @@ HelpText MakeHelp() {
         "Formats each FILE, and every *.pb and *.pbi file under each FOLDER, as pasting it "
         "into the PureBasic IDE with kavrel would: spacing of code, indentation by block "
         "keywords, continuation lines. Without -i, --check or --diff the formatted text goes "
-        "to standard output. With no FILE, or with -, standard input is read.",
+        "to standard output. - is standard input, and so is no FILE at all when standard "
+        "input is not a terminal and neither --check nor --diff is given (with those, name "
+        "- or --stdin-filepath).",
         "Folders are walked without their hidden files and folders (names starting with a dot), "
-        "build output (folders holding CMakeCache.txt or CACHEDIR.TAG) and Form Designer files "
-        "(*.pbf, which the designer rewrites on every save), unless they are named on the "
+        "build output (folders holding CMakeCache.txt or CACHEDIR.TAG), Form Designer files "
+        "(*.pbf, which the designer rewrites on every save) and, inside a git work tree, what "
+        "git ignores (it runs git ls-files once per folder), unless they are named on the "
         "command line. A file named on the command line is always formatted, whatever its "
         "name. The IDE's option block at the end of a file (\"; IDE Options = ...\") is kept "
         "as it is.",
@@ -41,15 +44,19 @@ HelpText MakeHelp() {
         {"--check", "", "change nothing; list the files that would change, exit 1 if any"},
         {"--diff", "", "print a unified diff of what would change (with --check: exit 1 too)"},
         {"--color", "WHEN", "colour the diff: auto (on a terminal; the default), always, never"},
-        {"-q, --quiet", "", "no file list for --check and no progress line; errors still show"},
+        {"-q, --quiet", "", "no --check file list, progress line or summary; errors still show"},
         {"--tab-width", "N", "columns of one indentation step, 1 to 256 (default 2)"},
         {"--use-tabs", "", "indent with tabs where possible"},
         {"--use-spaces", "", "indent with spaces only (the default)"},
         {"--eol", "WHICH", "line ends written: lf, crlf, or keep each line's own (default)"},
         {"--no-editorconfig", "", "ignore .editorconfig files"},
-        {"--stdin-filepath", "PATH", "name standard input for messages and .editorconfig"},
+        {"--stdin-filepath", "PATH",
+         "name standard input, read without FILE, for messages and .editorconfig"},
         {"--exclude", "GLOB", "skip what matches in folder walks; repeatable"},
         {"--include-forms", "", "walk Form Designer files (*.pbf) too"},
+        {"--no-ignore", "", "walk what .gitignore leaves out too"},
+        {"--files-from", "FILE",
+         "the paths to format, one a line or NUL-separated, from FILE or -"},
         {"-j, --jobs", "N", "worker processes (default: one per processor)"},
         {"--max-size", "SIZE", "refuse larger inputs; K, M, G suffixes (default 32M)"},
 #ifdef _WIN32

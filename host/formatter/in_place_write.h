@@ -1,6 +1,7 @@
 // -i: replacing a file by its formatted text, whole or not at all.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,21 @@ std::string NotRewritableKind(const std::string& path);
 // links, its owner or group could not be kept, or it is no longer the file that was read
 // (original: its identity and bytes then). On failure the file is as it was and the temporary is
 // gone. Returns the reason of a failure, or "".
+//
+// The formatted text takes the file's name by an exchange where the system can swap two names
+// (Linux renameat2 RENAME_EXCHANGE; otherwise a rename): the original, then under the
+// temporary's name, is compared once more with what was read, and if anything reached it after
+// the last look, the two swap back and the file is reported as changed. What is not seen: a
+// write through a descriptor still open after that comparison, into the old file.
 std::string ReplaceFileAtomically(const std::string& path, std::string_view bytes,
                                   const ReadResult& original);
+
+// For tests: the moments of a rewrite at which another program's write is hardest to see.
+enum class RewriteMoment : std::uint8_t {
+    BeforeReplacing, // the last look found the file as it was read
+    AfterExchanging  // the formatted text has the name, the original is under the temporary's
+};
+// Called with the moment and the file's path; an empty function stops it.
+void SetRewriteObserver(std::function<void(RewriteMoment, const std::string&)> observer);
 
 } // namespace kavrel::formatter

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "formatter/command_line.h"
+#include "formatter/temporary_files.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -51,6 +52,8 @@ int wmain(int argc, wchar_t** argv) {
     // Bytes in, bytes out: line ends are the formatter's business, not the C library's.
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
+    // An interrupted run removes the temporary it was writing.
+    kavrel::formatter::temporaries::RemoveOnInterrupt();
     std::vector<std::string> args;
     for (int i = 0; i < argc; ++i)
         args.push_back(i > 0 && std::wstring_view(argv[i]) == L"/?" ? "--help" : Utf8(argv[i]));
@@ -61,9 +64,9 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<const char*> pointers;
     for (const std::string& arg : args) pointers.push_back(arg.c_str());
     pointers.push_back(nullptr);
-    const int code = kavrel::formatter::RunCommandLine(argc, pointers.data(), std::cin, std::cout,
-                                                       std::cerr, isatty(fileno(stderr)) != 0,
-                                                       ColourTerminal(fileno(stdout)));
+    const int code = kavrel::formatter::RunCommandLine(
+        argc, pointers.data(), std::cin, std::cout, std::cerr, isatty(fileno(stderr)) != 0,
+        ColourTerminal(fileno(stdout)), isatty(fileno(stdin)) != 0);
     std::cout.flush();
     std::cerr.flush();
     if (consoleCodePage != 0) SetConsoleOutputCP(consoleCodePage);
@@ -75,9 +78,11 @@ int wmain(int argc, wchar_t** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return kavrel::formatter::RunCommandLine(argc, argv, std::cin, std::cout, std::cerr,
-                                             isatty(fileno(stderr)) != 0,
-                                             ColourTerminal(fileno(stdout)));
+    // An interrupted run removes the temporaries it was writing, its workers' too.
+    kavrel::formatter::temporaries::RemoveOnInterrupt();
+    return kavrel::formatter::RunCommandLine(
+        argc, argv, std::cin, std::cout, std::cerr, isatty(fileno(stderr)) != 0,
+        ColourTerminal(fileno(stdout)), isatty(fileno(stdin)) != 0);
 }
 
 #endif

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "formatter/file_identity.h"
+#include "formatter/git_listing.h"
 #include "formatter/path_glob.h"
 #include "formatter/utf8_path.h"
 
@@ -41,7 +42,26 @@ private:
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen_;
 };
 
+// The part of a walked path below the folder, as UTF-8 with "/" between the parts, as git lists
+// it: the walk composes each path as the folder's own name followed by the names below it.
+std::string BelowFolder(const fs::path& folder, const fs::path& walked) {
+    const auto& whole = walked.native();
+    const fs::path below =
+        fs::path(whole.substr(std::min(folder.native().size(), whole.size()))).relative_path();
+    const std::u8string utf8 = below.generic_u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
 void CollectFolder(const fs::path& folder, const WalkOptions& walk, SourceList& list) {
+    GitListing git;
+    if (walk.gitIgnore) {
+        git = ListGitFiles(folder);
+        if (git.state == GitListing::kFailed) {
+            const std::u8string name = folder.u8string();
+            list.errors.push_back(std::string(name.begin(), name.end()) + ": " + git.error);
+            return;
+        }
+    }
     std::error_code error;
     fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied,
                                         error);
@@ -63,12 +83,14 @@ void CollectFolder(const fs::path& folder, const WalkOptions& walk, SourceList& 
             if (isFolder) it.disable_recursion_pending();
             continue;
         }
-        if (it->is_regular_file(typeError) && IsPureBasicSourceName(name, walk.includeForms))
+        if (it->is_regular_file(typeError) && IsPureBasicSourceName(name, walk.includeForms) &&
+            git.Keeps(BelowFolder(folder, it->path())))
             found.push_back(it->path().string());
     }
     if (error) list.errors.push_back(folder.string() + ": " + error.message());
     std::sort(found.begin(), found.end());
     list.files.insert(list.files.end(), found.begin(), found.end());
+    list.walked.resize(list.files.size(), true);
 }
 
 } // namespace
@@ -93,6 +115,7 @@ SourceList CollectSources(const std::vector<std::string>& paths, const WalkOptio
     for (const auto& path : paths) {
         if (path == kStandardInput) {
             named.files.push_back(path);
+            named.walked.push_back(false);
             continue;
         }
         std::error_code error;
@@ -104,13 +127,17 @@ SourceList CollectSources(const std::vector<std::string>& paths, const WalkOptio
             CollectFolder(Utf8Path(path), walk, named);
         } else {
             named.files.push_back(path);
+            named.walked.push_back(false);
         }
     }
     SourceList list;
     list.errors = std::move(named.errors);
     SeenFiles seen;
-    for (auto& file : named.files)
-        if (seen.FirstTime(file)) list.files.push_back(std::move(file));
+    for (std::size_t i = 0; i < named.files.size(); ++i) {
+        if (!seen.FirstTime(named.files[i])) continue;
+        list.files.push_back(std::move(named.files[i]));
+        list.walked.push_back(named.walked[i]);
+    }
     return list;
 }
 

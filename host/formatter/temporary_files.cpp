@@ -2,11 +2,21 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <new>
 #include <system_error>
 
-#ifndef _WIN32
+#include <atomic>
+#include <csignal>
+#include <cstring>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -80,5 +90,154 @@ std::vector<std::string> RemoveStaleTemporaries(const std::string&) {
 }
 
 #endif
+
+namespace temporaries {
+
+namespace {
+
+enum State : int { kNone = 0, kHeld = 1, kOriginal = 2 };
+
+// One process's temporary. The path is written before the state says it is there.
+struct Place {
+    std::atomic<int> state{kNone};
+    std::atomic<long> pid{0};
+    char path[4096] = {};
+};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<long>::is_always_lock_free,
+              "read by signal handlers and across processes");
+
+Place parentPlace;
+Place* workerPlaces = nullptr; // shared with the workers; [0] is worker 1
+unsigned workerCount = 0;
+Place* own = &parentPlace;
+bool isWorker = false;
+
+void RemoveIfHeld(Place& place) {
+    if (place.state.load() != kHeld) return;
+#ifdef _WIN32
+    static wchar_t wide[4096];
+    if (MultiByteToWideChar(CP_UTF8, 0, place.path, -1, wide, 4096) > 0) DeleteFileW(wide);
+#else
+    unlink(place.path);
+#endif
+    place.state.store(kNone);
+}
+
+#ifndef _WIN32
+
+void OnInterrupt(int signal) {
+    const int savedErrno = errno;
+    if (!isWorker) {
+        // Each worker removes its own temporary when told to stop, unless it is in the middle of
+        // an exchange, which it finishes first; one that died already is cleaned up after.
+        for (unsigned i = 0; i < workerCount; ++i) {
+            const long pid = workerPlaces[i].pid.load();
+            if (pid > 0) kill(static_cast<pid_t>(pid), SIGTERM);
+        }
+        for (unsigned i = 0; i < workerCount; ++i) {
+            const long pid = workerPlaces[i].pid.load();
+            if (pid > 0) waitpid(static_cast<pid_t>(pid), nullptr, 0);
+            RemoveIfHeld(workerPlaces[i]);
+        }
+    }
+    RemoveIfHeld(*own);
+    errno = savedErrno;
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+#else
+
+BOOL WINAPI OnConsoleEvent(DWORD) {
+    RemoveIfHeld(*own);
+    return FALSE; // and the default handler ends the process
+}
+
+#endif
+
+} // namespace
+
+bool PrepareForWorkers(unsigned workers) {
+#ifdef _WIN32
+    (void)workers;
+    return false;
+#else
+    ReleaseWorkers();
+    void* memory = mmap(nullptr, sizeof(Place) * workers, PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return false;
+    workerPlaces = static_cast<Place*>(memory);
+    for (unsigned i = 0; i < workers; ++i) new (&workerPlaces[i]) Place();
+    workerCount = workers;
+    return true;
+#endif
+}
+
+void ReleaseWorkers() {
+#ifndef _WIN32
+    if (workerPlaces == nullptr) return;
+    const unsigned count = workerCount;
+    Place* places = workerPlaces;
+    workerCount = 0;
+    workerPlaces = nullptr;
+    munmap(places, sizeof(Place) * count);
+#endif
+}
+
+void BecomeWorker(unsigned place) {
+    isWorker = true;
+    // Without the shared list the worker still removes its own temporary when interrupted.
+    if (workerPlaces != nullptr && place >= 1 && place <= workerCount)
+        own = &workerPlaces[place - 1];
+    own->state.store(kNone);
+}
+
+void WorkerStarted(unsigned place, long pid) {
+    if (workerPlaces != nullptr && place >= 1 && place <= workerCount)
+        workerPlaces[place - 1].pid.store(pid);
+}
+
+void Hold(const char* path) {
+    std::strncpy(own->path, path, sizeof own->path - 1);
+    own->path[sizeof own->path - 1] = '\0';
+    own->state.store(kHeld);
+}
+
+void HoldsOriginal() {
+    own->state.store(kOriginal);
+}
+
+void Release() {
+    own->state.store(kNone);
+}
+
+void RemoveWorkers(unsigned place) {
+    if (workerPlaces == nullptr || place < 1 || place > workerCount) return;
+    workerPlaces[place - 1].pid.store(0);
+    RemoveIfHeld(workerPlaces[place - 1]);
+}
+
+void RemoveOnInterrupt() {
+#ifdef _WIN32
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+#else
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        // A signal the caller ignores stays ignored (nohup, a shell's background job).
+        struct sigaction before {};
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
+#endif
+}
+
+std::string Held() {
+    return own->state.load() == kNone ? std::string() : std::string(own->path);
+}
+
+} // namespace temporaries
 
 } // namespace kavrel::formatter

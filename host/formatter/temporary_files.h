@@ -26,4 +26,37 @@ std::string TemporaryFolderOf(const std::string& path);
 // removed.
 std::vector<std::string> RemoveStaleTemporaries(const std::string& folder);
 
+// The temporary each process of the run holds at the moment, so that an interrupted run removes
+// them: this process's own, and those of its workers, which share the list through a mapping.
+// Everything a signal handler calls here is async-signal-safe.
+namespace temporaries {
+
+// Room for the temporaries of `workers` worker processes, made before they are started (the
+// parent's own place needs none). False when the mapping cannot be made.
+bool PrepareForWorkers(unsigned workers);
+void ReleaseWorkers();
+// In a worker just started: its place in the list, 1 to workers. In the parent: the worker's
+// process ID, so that an interrupted parent can stop it.
+void BecomeWorker(unsigned place);
+void WorkerStarted(unsigned place, long pid);
+
+// The temporary this process has made; it is removed when the run is interrupted.
+void Hold(const char* path);
+// The temporary now holds the original file (after an exchange): an interruption must leave it.
+void HoldsOriginal();
+// The temporary is gone or renamed: nothing to remove.
+void Release();
+
+// Removes the temporary a worker that died left (the parent, on learning it died).
+void RemoveWorkers(unsigned place);
+
+// SIGINT, SIGTERM and SIGHUP (Ctrl+C and the console's close on Windows) remove the temporaries
+// of the run before it ends as the signal says. For the program itself, not for a library user.
+void RemoveOnInterrupt();
+
+// For the tests: the temporary this process holds, or "".
+std::string Held();
+
+} // namespace temporaries
+
 } // namespace kavrel::formatter

@@ -4,6 +4,9 @@
 #include <atomic>
 #include <new>
 #include <numeric>
+#include <string_view>
+
+#include "formatter/temporary_files.h"
 
 #ifndef _WIN32
 #include <cerrno>
@@ -66,16 +69,26 @@ void AppendNumber(std::string& record, std::uint64_t value) {
     record.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-std::string EncodeResult(std::size_t index, const JobResult& result) {
-    std::string record;
-    record.reserve(25 + result.error.size() + result.output.size());
-    AppendNumber(record, index);
-    record += static_cast<char>(result.status);
-    AppendNumber(record, result.error.size());
-    record += result.error;
-    AppendNumber(record, result.output.size());
-    record += result.output;
-    return record;
+// The record's head: everything before the output, whose length ends it.
+std::string RecordHead(std::size_t index, const JobResult& result) {
+    std::string head;
+    head.reserve(25 + result.error.size());
+    AppendNumber(head, index);
+    head += static_cast<char>(result.status);
+    AppendNumber(head, result.error.size());
+    head += result.error;
+    AppendNumber(head, result.output.size());
+    return head;
+}
+
+// The length of the whole record at the front of buffer, once its head is there (0 before).
+std::size_t RecordLength(const std::string& buffer) {
+    if (buffer.size() < 17) return 0;
+    std::uint64_t errorLength, outputLength;
+    std::memcpy(&errorLength, buffer.data() + 9, sizeof errorLength);
+    if (buffer.size() < 25 + errorLength) return 0;
+    std::memcpy(&outputLength, buffer.data() + 17 + errorLength, sizeof outputLength);
+    return 25 + errorLength + outputLength;
 }
 
 // Takes one whole record off the front of buffer, if it holds one.
@@ -86,12 +99,10 @@ bool DecodeResult(std::string& buffer, std::size_t& index, JobResult& result,
         std::memcpy(&value, buffer.data() + offset, sizeof value);
         return value;
     };
-    if (buffer.size() < 17) return false;
+    const std::size_t total = RecordLength(buffer);
+    if (total == 0 || buffer.size() < total) return false;
     const std::uint64_t errorLength = numberAt(9);
-    if (buffer.size() < 25 + errorLength) return false;
-    const std::uint64_t outputLength = numberAt(17 + errorLength);
-    const std::size_t total = 25 + errorLength + outputLength;
-    if (buffer.size() < total) return false;
+    const std::uint64_t outputLength = total - 25 - errorLength;
     index = numberAt(0);
     try {
         result.status = static_cast<std::uint8_t>(buffer[8]);
@@ -111,7 +122,7 @@ bool DecodeResult(std::string& buffer, std::size_t& index, JobResult& result,
     return true;
 }
 
-bool WriteAll(int fd, const std::string& data) {
+bool WriteAll(int fd, std::string_view data) {
     std::size_t written = 0;
     while (written < data.size()) {
         const ssize_t n = write(fd, data.data() + written, data.size() - written);
@@ -120,6 +131,12 @@ bool WriteAll(int fd, const std::string& data) {
         written += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// The output goes out from where it is, not copied into one record: a job's output may be most
+// of the memory the worker may have.
+bool WriteRecord(int fd, std::size_t index, const JobResult& result) {
+    return WriteAll(fd, RecordHead(index, result)) && WriteAll(fd, result.output);
 }
 
 // What the workers share, in one mapping: the next place in the taking order, then for each worker
@@ -197,11 +214,20 @@ private:
         int fds[2];
         if (pipe(fds) != 0) return false;
         shared_.Running(slot).store(0);
+        // An interruption in between would find the new worker neither stopped nor its own.
+        sigset_t held, before;
+        sigemptyset(&held);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
+        sigprocmask(SIG_BLOCK, &held, &before);
         const pid_t pid = fork();
         if (pid == 0) {
+            temporaries::BecomeWorker(slot + 1);
+            sigprocmask(SIG_SETMASK, &before, nullptr);
             close(fds[0]);
             WorkLoop(slot, fds[1]);
         }
+        if (pid > 0) temporaries::WorkerStarted(slot + 1, pid);
+        sigprocmask(SIG_SETMASK, &before, nullptr);
         close(fds[1]);
         if (pid < 0) {
             close(fds[0]);
@@ -227,13 +253,13 @@ private:
             if (place >= Count()) break;
             const std::size_t index = order_[place];
             shared_.Running(slot).store(index + 1);
-            std::string record;
+            bool written = false;
             try {
-                record = EncodeResult(index, job_(index));
+                written = WriteRecord(fd, index, job_(index));
             } catch (const std::bad_alloc&) {
-                record = EncodeResult(index, {lostStatus_, "not formatted: out of memory", {}});
+                written = WriteRecord(fd, index, {lostStatus_, "not formatted: out of memory", {}});
             }
-            if (!WriteAll(fd, record)) _exit(1);
+            if (!written) _exit(1);
         }
         close(fd);
         _exit(0);
@@ -252,6 +278,8 @@ private:
         worker.fd = -1;
         --alive_;
         const std::string ending = HowItEnded(worker.pid);
+        // A temporary the worker was writing is the parent's to remove now.
+        temporaries::RemoveWorkers(slot + 1);
         const std::uint64_t running = shared_.Running(slot).load();
         if (running != 0 && !answered_[running - 1])
             Report(running - 1,
@@ -292,6 +320,14 @@ private:
             return;
         }
         worker.buffer.append(chunk_, static_cast<std::size_t>(n));
+        // Room for the whole record at once: growing by doubling would hold a large output
+        // twice for a moment.
+        if (const std::size_t length = RecordLength(worker.buffer); length > worker.buffer.size()) {
+            try {
+                worker.buffer.reserve(length);
+            } catch (const std::bad_alloc&) {
+            }
+        }
         std::size_t index = 0;
         JobResult result;
         while (DecodeResult(worker.buffer, index, result, lostStatus_)) {
@@ -348,7 +384,9 @@ void RunJobs(const std::vector<std::uint64_t>& weights, unsigned workers,
     }
     const std::vector<std::size_t> order = TakingOrder(weights, workers);
     std::fflush(nullptr); // or the workers would each write what is still buffered here
+    temporaries::PrepareForWorkers(workers);
     WorkerProcesses(order, workers, shared, job, done, lostStatus).Run();
+    temporaries::ReleaseWorkers();
 }
 
 #endif

@@ -1,5 +1,6 @@
 #include "session/companion_tool.h"
 
+#include "hook/tool_contract.h"
 #include "session/library_link.h"
 #include "session/module_instance.h"
 
@@ -7,18 +8,12 @@ namespace kavrel::host {
 
 namespace {
 
+using contract::ConfigRecordSize;
+
 constexpr char ToolClassName[] = "KavrelToolStandIn";
 
 // Stamps only grow, so every publication is newer than any earlier one in this process.
 std::int64_t lastStamp = 0;
-
-void WriteField(unsigned char* record, int offset, std::int64_t value) {
-    auto bits = static_cast<std::uint64_t>(value);
-    for (int i = 0; i < 8; ++i) {
-        record[offset + i] = static_cast<unsigned char>(bits & 0xFF);
-        bits >>= 8;
-    }
-}
 
 LRESULT CALLBACK ToolWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, message, wParam, lParam);
@@ -41,8 +36,8 @@ CompanionTool::CompanionTool(HWND parent, HWND editor, bool served,
     window_ = CreateWindowExA(0, ToolClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                               ProgramInstance(), nullptr);
 
-    if (served) SetPropA(editor, ServedMarkProperty, AsHandle(1));
-    SetPropA(parent_, ToolProperty, window_);
+    if (served) SetPropA(editor, contract::ServedEditorProperty, AsHandle(1));
+    SetPropA(parent_, contract::ToolWindowProperty, window_);
     if (config) Publish(*config);
 
     if (HOOKPROC proc = LoadKavrel(); proc != nullptr)
@@ -60,7 +55,7 @@ CompanionTool::~CompanionTool() {
 void CompanionTool::Publish(const ToolConfig& config) {
     if (mapping_ == nullptr) {
         mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                      ConfigRecordSize, ConfigMappingName);
+                                      ConfigRecordSize, contract::ConfigMappingName);
         if (mapping_ == nullptr) return;
         view_ = static_cast<unsigned char*>(
             MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, ConfigRecordSize));
@@ -69,11 +64,11 @@ void CompanionTool::Publish(const ToolConfig& config) {
     if (view_ == nullptr) return;
     stamp_ = ++lastStamp;
     unsigned char record[ConfigRecordSize] = {};
-    WriteField(record, 0, stamp_);
-    WriteField(record, 15, config.separatorWidth);
-    WriteField(record, 23, config.colour);
-    for (DWORD i = 0; i < ConfigRecordSize; ++i) view_[i] = record[i];
-    SetPropA(parent_, ConfigStampProperty, AsHandle(stamp_));
+    contract::WriteField(record, contract::StampOffset, stamp_);
+    contract::WriteField(record, contract::SeparatorWidthOffset, config.separatorWidth);
+    contract::WriteField(record, contract::HighlightColourOffset, config.colour);
+    for (int i = 0; i < ConfigRecordSize; ++i) view_[i] = record[i];
+    SetPropA(parent_, contract::ConfigStampProperty, AsHandle(stamp_));
 }
 
 } // namespace kavrel::host

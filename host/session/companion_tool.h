@@ -15,12 +15,6 @@ struct ToolConfig {
     std::int64_t colour = 0;
 };
 
-constexpr char ServedMarkProperty[] = "KAVREL_Scintilla";
-constexpr char ToolProperty[] = "KAVREL_Tool";
-constexpr char ConfigMappingName[] = "KAVREL_SharedConfig";
-constexpr char ConfigStampProperty[] = "KAVREL_SharedConfig_Date";
-constexpr DWORD ConfigRecordSize = 31;
-
 class CompanionTool {
 public:
     // Serves editor (marked unless served is false) under parent; publishes config if given.

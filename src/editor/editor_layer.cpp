@@ -75,35 +75,30 @@ bool TakeBuffer(std::vector<char>& buffer, std::int64_t length) {
 
 } // namespace
 
-// Reads: Search.chrgText.
 FoundRangeValue FoundRange() {
     return {editorLayer.Search.chrgText.cpMin, editorLayer.Search.chrgText.cpMax};
 }
 
-// Writes: Search.chrgText.
 void SetFoundRange(std::int64_t start, std::int64_t end) {
     editorLayer.Search.chrgText.cpMin = static_cast<std::int32_t>(start);
     editorLayer.Search.chrgText.cpMax = static_cast<std::int32_t>(end);
 }
 
-// Reads: the binding's EditorWindow.
 LRESULT SendEditor(UINT message, WPARAM wParam, LPARAM lParam) {
     return SendMessageA(hook.Binding.EditorWindow, message, wParam, lParam);
 }
 
-// Reads: the binding's EditorWindow.
 std::int64_t AskEditor(UINT message, std::int64_t wParam, std::int64_t lParam) {
     const LRESULT answer =
         SendEditor(message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
     return std::clamp<std::int64_t>(answer, INT32_MIN, INT32_MAX);
 }
 
-// Reads: the binding's EditorWindow.
 unsigned char EditorByteAt(std::int64_t pos) {
     return static_cast<unsigned char>(SendEditor(sci::SCI_GETCHARAT, static_cast<WPARAM>(pos), 0));
 }
 
-// Reads: the binding's EditorWindow. The editor may move its gap to make the range contiguous;
+// The editor may move its gap to make the range contiguous;
 // its text does not change.
 void TakeDocumentView(DocumentBytes& view) {
     view.asked = -1;
@@ -120,7 +115,6 @@ void TakeDocumentView(DocumentBytes& view) {
     view.documentLength = length;
 }
 
-// Reads: the view. Writes: FoundRange on a match.
 ScanAnswer ScanAsSearch(const DocumentBytes& view, std::int64_t start, std::int64_t end,
                         std::string_view stops, bool runBefore) {
     // As the search: an empty range finds nothing.
@@ -157,7 +151,6 @@ ScanAnswer ScanAsSearch(const DocumentBytes& view, std::int64_t start, std::int6
     return ScanAnswer::Found;
 }
 
-// Writes: Line (every field).
 void LoadLineContext(std::int64_t line) {
     LineContext& context = editorLayer.Line;
     context.CurrentLine = line;
@@ -170,14 +163,10 @@ void LoadLineContext(std::int64_t line) {
     context.LineAfter = 0;
 }
 
-// Reads: FoundRange when the range is left out. Writes: Search, SearchText; FoundRange on a
-// match.
 bool FindPattern(const Text& pattern, std::int64_t start, std::int64_t end) {
     return Search(pattern, ApplyRangeRule(start, end), sci::SCFIND_REGEXP | sci::SCFIND_POSIX);
 }
 
-// Reads: FoundRange when the range is left out. Writes: Search, SearchText; FoundRange on a
-// match.
 bool FindWord(const Text& text, std::int64_t start, std::int64_t end, bool wholeWord,
               bool matchCase) {
     const int flags =
@@ -185,7 +174,6 @@ bool FindWord(const Text& text, std::int64_t start, std::int64_t end, bool whole
     return Search(text, ApplyRangeRule(start, end), flags);
 }
 
-// Reads: FoundRange when the range is left out. Writes: Range, TextIntact.
 Text GetRangeText(std::int64_t start, std::int64_t end) {
     const Range range = ApplyRangeRule(start, end);
     editorLayer.TextIntact = true;
@@ -205,8 +193,6 @@ Text GetRangeText(std::int64_t start, std::int64_t end) {
     return Utf8ToText(buffer.data(), static_cast<std::size_t>(length), &editorLayer.TextIntact);
 }
 
-// Reads: FoundRange when the range is left out. The editor's target is moved; nothing of the
-// library's state is written.
 std::int64_t ReplaceRange(const Text& text, std::int64_t start, std::int64_t end) {
     std::string utf8;
     try {
@@ -224,7 +210,6 @@ std::int64_t ReplaceRange(const Text& text, std::int64_t start, std::int64_t end
     return (targetEnd - targetStart) - (range.end - range.start);
 }
 
-// Reads: FoundRange (the match whose tag is asked for). Writes: TextIntact.
 Text GetTagText() {
     editorLayer.TextIntact = true;
     const FoundRangeValue found = FoundRange();
@@ -247,8 +232,6 @@ Text GetTagText() {
     return tag;
 }
 
-// Reads: FoundRange when the range is left out. Writes: Search, SearchText, FoundRange, Range,
-// TextIntact.
 Text GetMatchText(const Text& pattern, std::int64_t start, std::int64_t end) {
     if (!FindPattern(pattern, start, end)) {
         editorLayer.TextIntact = true;

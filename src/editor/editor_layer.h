@@ -9,29 +9,57 @@
 
 #include "editor/scintilla.h"
 #include "editor/text.h"
+#include "editor/units.h"
 
 namespace kavrel {
 
 // As a range argument: a value the caller leaves out.
 constexpr std::int64_t Ignore = -65535;
 
+// The loaded line: the one line the formatting operations work on. Loaded by LoadLineContext,
+// which writes every field; the line pass keeps the positions true after each of its edits.
 struct LineContext {
-    std::int64_t CurrentLine = 0;
-    std::int64_t LineStart = 0;
-    std::int64_t IndentPos = 0;
-    std::int64_t LineEnd = 0;
-    // Block-keyword steps of the loaded line, reset whenever a line is loaded.
+    Line CurrentLine = 0; // read by every formatting operation
+    // Where the line starts. No edit of a line pass lies before it, so it never moves.
+    Position LineStart = 0;
+    // The first byte after the indentation. Moved by FormatLine after the re-indent; read by the
+    // segment walk, NormaliseSpacing, ComputeContinuation, ApplyIndentation, ReformatLines and
+    // CompleteCommentBox.
+    Position IndentPos = 0;
+    // The end of the stretch the pass works on: the line's end (before its line break), or the
+    // caret on the caret line's pass, which FormatLine sets. Shifted by FormatLine and its segment
+    // walk after each edit, pulled in by TrimTrailingBlanks; read by every formatting operation.
+    Position LineEnd = 0;
+    // Block-keyword steps of the line, in indentation steps: for the line itself, and for the
+    // lines after it. Zeroed by LoadLineContext, added to by CountBlockKeywords, read by
+    // ApplyIndentation.
     std::int64_t LineBefore = 0;
     std::int64_t LineAfter = 0;
 };
 
+// The editor layer's registers. Every search and read leaves its results here, overwriting what
+// was there, so a caller takes what it needs before the next one:
+//   FindPattern, FindWord: Search and SearchText; FoundRange on a match (unchanged otherwise);
+//   ScanAsSearch: FoundRange on a match;
+//   GetRangeText: Range, TextIntact;
+//   GetTagText: TextIntact (the tag is that of the match in FoundRange);
+//   GetMatchText: everything FindPattern and GetRangeText write;
+//   SetFoundRange: FoundRange;
+//   ReplaceRange: none of them (it moves the editor's target).
+// A range left out (both ends Ignore) is FoundRange.
 struct EditorLayerState {
     LineContext Line;
-    sci::TextToFind Search{}; // persists between calls; chrgText is FoundRange
-    std::string SearchText;   // what Search.lpstrText points at, as sent to the editor
+    // The editor's search record. Its chrgText is FoundRange: the last match, or a range set
+    // with SetFoundRange, read by every operation that leaves a range out.
+    sci::TextToFind Search{};
+    // What Search.lpstrText points at, as sent to the editor, kept so that the record never
+    // points at a released text.
+    std::string SearchText;
+    // The editor's text-range record of the last read; its text pointer is cleared after it.
     sci::TextRange Range{};
     // False when the last text read from the editor (GetRangeText, GetTagText, GetMatchText) lost
     // something in the conversion: a character above U+00FF, an invalid UTF-8 byte, or a NUL.
+    // Read by every caller of those, which writes nothing back that did not read back whole.
     bool TextIntact = true;
 };
 
@@ -39,11 +67,11 @@ extern EditorLayerState editorLayer;
 void ResetEditorLayerState();
 
 struct FoundRangeValue {
-    std::int64_t start;
-    std::int64_t end;
+    Position start;
+    Position end;
 };
 FoundRangeValue FoundRange();
-void SetFoundRange(std::int64_t start, std::int64_t end);
+void SetFoundRange(Position start, Position end);
 
 LRESULT SendEditor(UINT message, WPARAM wParam, LPARAM lParam);
 // An editor answer as a number, held to the 32-bit range of the editor's records: a marked window

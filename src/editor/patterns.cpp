@@ -59,7 +59,6 @@ int Execute(const CompiledPattern& compiled, const char* subject, int length, in
 
 } // namespace
 
-// Writes: the pattern table (emptied), its generation.
 void ReleaseAllPatterns() {
     for (auto& compiled : patterns.table) {
         pcre_free_study(static_cast<pcre_extra*>(compiled.study));
@@ -70,14 +69,12 @@ void ReleaseAllPatterns() {
     ++patterns.generation;
 }
 
-// Writes: the pattern table, CaptureVector.
 void ResetPatternState() {
     ReleaseAllPatterns();
     patterns.lastError.clear();
     patterns.CaptureVector.assign(CaptureVectorSize, 0);
 }
 
-// Writes: the pattern table (a new entry).
 PatternHandle CompilePattern(const Text& pattern) {
     const char* error = nullptr;
     int errorOffset = 0;
@@ -106,7 +103,6 @@ PatternHandle CompilePattern(const Text& pattern) {
            static_cast<PatternHandle>(patterns.table.size());
 }
 
-// Reads: the pattern table.
 Text ReplaceMatches(PatternHandle handle, const Text& subject, const Text& replacement) {
     const CompiledPattern* compiled = Lookup(handle);
     if (!CodeOf(compiled) || !FitsMatcher(subject)) return subject;
@@ -130,7 +126,6 @@ Text ReplaceMatches(PatternHandle handle, const Text& subject, const Text& repla
     return result;
 }
 
-// Reads: the pattern table.
 std::int64_t ExtractMatches(PatternHandle handle, const Text& subject, std::vector<Text>& matches) {
     const CompiledPattern* compiled = Lookup(handle);
     if (!CodeOf(compiled) || !FitsMatcher(subject)) return 0;
@@ -154,7 +149,6 @@ std::int64_t ExtractMatches(PatternHandle handle, const Text& subject, std::vect
 // The matcher needs one contiguous subject, but it looks back only a bounded distance before the
 // offset, so the last few rewritten bytes are copied just in front of the tail inside a padded
 // copy of the original. Every byte is copied a bounded number of times: linear in the subject.
-// Reads: the pattern table. Writes: CaptureVector (the groups of the last match).
 Text ReplaceWithGroups(PatternHandle handle, const Text& subject, const Text& templ) {
     const CompiledPattern* compiled = Lookup(handle);
     if (!CodeOf(compiled) || !FitsMatcher(subject)) return subject;

@@ -25,16 +25,23 @@ struct CompiledPattern {
 };
 
 struct PatternState {
+    // The compiled patterns, a handle's index among its bits. Added to by CompilePattern, emptied
+    // by ReleaseAllPatterns; read by the three operations.
     std::vector<CompiledPattern> table;
     // Part of every handle, so that a handle given out before a release never finds a pattern
-    // compiled after it.
+    // compiled after it. Raised by ReleaseAllPatterns; read by every look-up of a handle.
     std::uint32_t generation = 1;
-    Text lastError; // the matcher's message for the last pattern that did not compile
+    // The matcher's message for the last pattern that did not compile. Written by CompilePattern;
+    // read by the tests.
+    Text lastError;
+    // CaptureVectorSize ints: the byte offsets of the last match's groups. Written and read by
+    // ReplaceWithGroups, which reloads it when it is missing.
     std::vector<int> CaptureVector;
 };
 
 extern PatternState patterns;
-// At load: an empty table and a zero-filled CaptureVector.
+// At load and at unload: releases every pattern, leaving an empty table and a zero-filled
+// CaptureVector.
 void ResetPatternState();
 
 PatternHandle CompilePattern(const Text& pattern);

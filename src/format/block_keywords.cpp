@@ -27,7 +27,7 @@ bool IsInlineCodeText(const Text& line) {
 // words of what is left are counted as they go by. A word is a run of two or more word
 // characters, not directly after "#" (a compiler constant), "*" (a pointer name) or a backslash (a
 // structure field such as «node\Next»).
-// Reads: Keywords. Writes: KeywordScratch; the line becomes its stripped form.
+// The line becomes its stripped form.
 KeywordSteps CountKeywordSteps(Text& line, std::int64_t wordsBefore) {
     KeywordSteps steps;
     // The code of a "!" line goes to the assembler or the C compiler as it stands: its words are
@@ -86,17 +86,15 @@ KeywordSteps CountKeywordSteps(Text& line, std::int64_t wordsBefore) {
     return steps;
 }
 
-// Reads and writes: LineText (stripped), WordCount, Line.LineBefore, Line.LineAfter. Writes:
-// LineTextCode.
 void CountBlockKeywords() {
-    KeywordSteps steps = CountKeywordSteps(format.LineText, format.WordCount);
+    format.LineCodeScratch.assign(format.LineText);
+    KeywordSteps steps = CountKeywordSteps(format.LineCodeScratch, format.WordCount);
     format.LineTextCode = steps.code;
     format.WordCount += steps.words;
     editorLayer.Line.LineBefore += steps.before;
     editorLayer.Line.LineAfter += steps.after;
 }
 
-// Reads: Keywords.
 std::int64_t IndentAfterOf(const Text& word) {
     const KeywordProperties* keyword = FindKeyword(word);
     return keyword ? keyword->after : 0;

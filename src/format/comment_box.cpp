@@ -92,8 +92,6 @@ bool IsSeparatorFill(const Text& text) {
                        [](char c) { return IsSpaceOrTab(c) || c == '-' || c == '=' || c == '*'; });
 }
 
-// Reads: Line (the caret line), Config (the separator width), CaretPos. Writes: CaretPos (the
-// caret it places).
 void CompleteCommentBox() {
     const LineContext caretLine = editorLayer.Line;
     const std::int64_t line = caretLine.CurrentLine;

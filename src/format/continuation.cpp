@@ -1,5 +1,8 @@
+#include <iterator>
+
 #include "editor/editor_layer.h"
 #include "format/format_state.h"
+#include "format/keywords.h"
 #include "format/literals.h"
 
 namespace kavrel {
@@ -10,9 +13,12 @@ bool IsAsciiLetter(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+bool IsWordCharacter(unsigned char c) {
+    return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_';
+}
+
 } // namespace
 
-// Reads nothing of the library's state; asks the editor.
 LastCodeByte FindLastCodeByte(std::int64_t line, std::int64_t lineStart) {
     LastCodeByte last;
     const std::int64_t start =
@@ -29,9 +35,14 @@ LastCodeByte FindLastCodeByte(std::int64_t line, std::int64_t lineStart) {
 
 namespace {
 
-// Each end pattern ("[+,|]\s*$", "\<(and)\>\s*$", "\<(x?or)\>\s*$", any case) needs the
-// line's last byte that is not a blank to be one of these; on most lines it is not, and one or
-// two reads spare the searches.
+// The ends of a continued line, tried in this order (the editor's searches ignore case): a
+// ",", "+" or "|", then the word operators.
+constexpr const char* ContinuationMarkers[] = {R"([+,|]\s*$)", R"(\<(and)\>\s*$)",
+                                               R"(\<(x?or)\>\s*$)"};
+constexpr std::size_t FirstWordMarker = 1;
+
+// Each of those needs the line's last byte that is not a blank to be one of these; on most lines
+// it is not, and one or two reads spare the searches.
 bool MayEndAMarker(const LastCodeByte& last) {
     if (last.pos < 0) return false;
     switch (last.byte) {
@@ -57,21 +68,20 @@ bool IsInlineCodeLine(std::int64_t line) {
     return EditorByteAt(AskEditor(sci::SCI_GETLINEINDENTPOSITION, line)) == '!';
 }
 
-// Reads: the editor's line; writes the editor layer's Range and TextIntact through the read.
-bool CodeMayContinue(std::int64_t line, std::int64_t lineStart) {
-    if (!MayEndInContinuationMarker(line, lineStart) || IsInlineCodeLine(line)) return false;
-    // A line with a comment is never continued, and the end of a literal left open is no code; a
-    // ";" inside a literal opens no comment.
-    const LineCode code = ScanLineCode(GetRangeText(line, Ignore));
-    return !code.hasComment && !code.endsInLiteral;
+// A "!" line's code is no PureBasic: what ends it continues nothing. The walk reads the raw line,
+// so a comment that ends in a marker counts too.
+bool EndsInContinuationMarker(Line line) {
+    if (!MayEndInContinuationMarker(line) || IsInlineCodeLine(line)) return false;
+    for (const char* marker : ContinuationMarkers)
+        if (FindPattern(marker, line, Ignore)) return true;
+    return false;
 }
 
 namespace {
 
 // The operator that continues the loaded line, lower-cased, or an empty text when the line is not
-// continued. `code`: the line's comment and literals, read from its text by the pass.
-// Reads: the editor's line. Writes: FoundRange and TextIntact as the editor's searches for the
-// operator would.
+// continued. `code`: the line's comment and literals, read from its text by the pass. Leaves
+// FoundRange and TextIntact as the editor's searches for the operator would.
 Text ContinuationOperator(std::int64_t line, std::int64_t lineStart, const LineCode& code) {
     const LastCodeByte last = FindLastCodeByte(line, lineStart);
     if (!MayEndAMarker(last) || IsInlineCodeLine(line)) return Text();
@@ -87,9 +97,8 @@ Text ContinuationOperator(std::int64_t line, std::int64_t lineStart, const LineC
         return Text(1, static_cast<char>(last.byte));
     }
     // The word operators depend on what the editor counts as a word character: its searches tell.
-    static const char* const wordPatterns[] = {R"(\<(and)\>\s*$)", R"(\<(x?or)\>\s*$)"};
-    for (const char* pattern : wordPatterns)
-        if (FindPattern(pattern, line, Ignore)) return LowerText(GetTagText());
+    for (std::size_t i = FirstWordMarker; i < std::size(ContinuationMarkers); ++i)
+        if (FindPattern(ContinuationMarkers[i], line, Ignore)) return LowerText(GetTagText());
     return Text();
 }
 
@@ -102,11 +111,30 @@ std::int64_t KeywordEnd(std::int64_t line) {
     return matchEnd - 1;
 }
 
-// True when the quote at q follows an odd run of backslashes on the code of the line.
-bool FollowsOddBackslashes(DocumentBytes& bytes, std::int64_t q, std::int64_t indentPos) {
-    std::int64_t backslashes = 0;
-    for (std::int64_t p = q - 1; p >= indentPos && ByteAt(bytes, p) == '\\'; --p) ++backslashes;
-    return backslashes % 2 == 1;
+// When the word that ends at p starts a continued list («Protected», «Case», «Define.s»): the
+// last byte of the keyword or of its type suffix. Otherwise −1, and `wordStart` is where the word
+// starts, so that the scan goes on before it. A word after "\", ".", "#" or "*" is a field, a
+// constant or a pointer, never a keyword.
+std::int64_t ListKeywordEnd(DocumentBytes& bytes, std::int64_t p, std::int64_t indentPos,
+                            std::int64_t lineEnd, std::int64_t& wordStart) {
+    wordStart = p;
+    while (wordStart > indentPos && IsWordCharacter(ByteAt(bytes, wordStart - 1))) --wordStart;
+    if (p + 1 < lineEnd && IsWordCharacter(ByteAt(bytes, p + 1))) return -1;
+    if (wordStart > indentPos) {
+        const unsigned char before = ByteAt(bytes, wordStart - 1);
+        if (before == '\\' || before == '.' || before == '#' || before == '*') return -1;
+    }
+    Text word;
+    for (std::int64_t q = wordStart; q <= p; ++q)
+        word.push_back(static_cast<char>(ByteAt(bytes, q)));
+    const KeywordProperties* keyword = FindKeyword(word);
+    if (keyword == nullptr || !keyword->startsContinuedList) return -1;
+    std::int64_t end = p;
+    if (end + 1 < lineEnd && ByteAt(bytes, end + 1) == '.') {
+        ++end;
+        while (end + 1 < lineEnd && IsWordCharacter(ByteAt(bytes, end + 1))) ++end;
+    }
+    return end;
 }
 
 // The quote that opens the string whose closing quote the backward scan stands on, given the
@@ -120,7 +148,8 @@ std::int64_t OpeningQuote(DocumentBytes& bytes, std::int64_t nearest, std::int64
                           std::int64_t& plainDownTo) {
     if (nearest > plainDownTo && plainDownTo >= 0) return nearest;
     std::int64_t q = nearest;
-    while (q > indentPos && ByteAt(bytes, q) == '"' && FollowsOddBackslashes(bytes, q, indentPos)) {
+    while (q > indentPos && ByteAt(bytes, q) == '"' &&
+           FollowsOddBackslashRun(bytes, q, indentPos)) {
         do --q;
         while (q > indentPos && ByteAt(bytes, q) != '"');
     }
@@ -132,8 +161,6 @@ std::int64_t OpeningQuote(DocumentBytes& bytes, std::int64_t nearest, std::int64
 
 } // namespace
 
-// Reads: Line, LineTextCode, PendingAlign. Writes: AlignActive, AlignColumn, PendingAlign,
-// AlignFromThisLine.
 void ComputeContinuation() {
     const LineContext& ctx = editorLayer.Line;
     // The alignment found on the line above applies to this line.
@@ -156,6 +183,7 @@ void ComputeContinuation() {
     std::int64_t depth = 0;
     bool alignHere = false;
     std::int64_t plainDownTo = -1;
+    std::int64_t listKeywordEnd = -1; // the nearest list keyword's end at the outer level
     // The scan edits nothing: the line's bytes are read in place (the search that ends it comes
     // after the last read).
     DocumentBytes bytes = DocumentBytesOf(ctx.IndentPos, ctx.LineEnd + 1);
@@ -171,6 +199,14 @@ void ComputeContinuation() {
             alignHere = depth > 0; // still open at the end of the line
         } else if (c == ')') {
             --depth;
+        } else if (comma && depth == 0 && IsWordCharacter(c)) {
+            // A list without a bracket aligns after the statement keyword that starts it; a
+            // bracket still open further left holds the list, and wins.
+            std::int64_t wordStart = p;
+            const std::int64_t end =
+                ListKeywordEnd(bytes, p, ctx.IndentPos, ctx.LineEnd, wordStart);
+            if (listKeywordEnd < 0) listKeywordEnd = end;
+            p = wordStart;
         } else if (!comma && depth == 0) {
             if (c == ':')
                 alignHere = true;
@@ -182,10 +218,14 @@ void ComputeContinuation() {
         // The point is the first non-blank after the character, or right after it at the end. A
         // quote skip may have run past the indentation: the line above is not searched.
         if (alignHere && p >= ctx.IndentPos && FindPattern(R"(.\s*)", p, ctx.LineEnd)) {
-            format.PendingAlign = FoundRange().end - ctx.IndentPos;
+            format.AlignPointOffset = FoundRange().end - ctx.IndentPos;
             format.AlignFromThisLine = true;
             return;
         }
+    }
+    if (listKeywordEnd >= 0 && FindPattern(R"(.\s*)", listKeywordEnd, ctx.LineEnd)) {
+        format.AlignPointOffset = FoundRange().end - ctx.IndentPos;
+        format.AlignFromThisLine = true;
     }
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 // Line −1 stands before the document when a reformat range starts above line 0: an empty line at
 // column 0. The editor is never asked about it.
-std::int64_t IndentationOf(std::int64_t line) {
+Column IndentationOf(Line line) {
     return line < 0 ? 0 : AskEditor(sci::SCI_GETLINEINDENTATION, line);
 }
 
@@ -50,7 +50,7 @@ std::int64_t WriteIndentationCharacters(std::int64_t indentEnd) {
     return ctx.LineStart + TextLength(wanted);
 }
 
-void SetIndentation(std::int64_t columns) {
+void SetIndentation(Column columns) {
     const LineContext& ctx = editorLayer.Line;
     AskEditor(sci::SCI_SETLINEINDENTATION, ctx.CurrentLine, columns);
     const std::int64_t indentEnd =
@@ -58,7 +58,49 @@ void SetIndentation(std::int64_t columns) {
     format.EditDelta = indentEnd - ctx.IndentPos;
 }
 
+// A comment-only line whose ";" stands under the comment after the code of the line above (as
+// that line was loaded), or under a comment-only line kept so, was put there by the user or by
+// the IDE: it keeps standing under it, moved as far as that comment moved, and is no reference
+// for the lines after it. Reads: the comment anchor. Writes: the anchor, for the line below.
+bool KeepsCommentColumn(const LineContext& ctx) {
+    if (ctx.CurrentLine <= format.RangeFirst || format.CommentAnchorLine != ctx.CurrentLine - 1 ||
+        ctx.IndentPos >= ctx.LineEnd || EditorByteAt(ctx.IndentPos) != ';' ||
+        IndentationOf(ctx.CurrentLine) != format.CommentAnchorBefore)
+        return false;
+    if (format.CommentAnchorAfter != format.CommentAnchorBefore)
+        SetIndentation(format.CommentAnchorAfter);
+    format.CommentAnchorLine = ctx.CurrentLine;
+    return true;
+}
+
 } // namespace
+
+// Reads the line's bytes in place.
+Column TrailingCommentColumn(Line line) {
+    const Position start = AskEditor(sci::SCI_GETLINEINDENTPOSITION, line);
+    const Position end = AskEditor(sci::SCI_GETLINEENDPOSITION, line);
+    DocumentBytes bytes = DocumentBytesOf(start, end);
+    bool code = false;
+    for (Position p = start; p < end; ++p) {
+        const unsigned char c = ByteAt(bytes, p);
+        if (c == ';') return code ? AskEditor(sci::SCI_GETCOLUMN, p) : -1;
+        if (c == '"' || c == '\'') {
+            // In ~"…" a backslash escapes the character after it.
+            const bool escapes = c == '"' && p > start && ByteAt(bytes, p - 1) == '~';
+            for (++p; p < end && ByteAt(bytes, p) != c; ++p)
+                if (escapes && ByteAt(bytes, p) == '\\') ++p;
+        }
+        code = true;
+    }
+    return -1;
+}
+
+bool IsCommentOnlyLine(Line line) {
+    if (line < 0) return false;
+    // Past the last line both positions are the document's end.
+    const Position indent = AskEditor(sci::SCI_GETLINEINDENTPOSITION, line);
+    return indent < AskEditor(sci::SCI_GETLINEENDPOSITION, line) && EditorByteAt(indent) == ';';
+}
 
 // Reads: Line, RangeFirst, RangeFromInsertion, LeaveLineAlone, AlignActive, AlignColumn. Reads and
 // writes: CarriedAfter, PrevLine, AlignFromThisLine, PendingAlign; EditDelta through the
@@ -69,6 +111,8 @@ void ApplyIndentation() {
         // A continuation line is no reference for the lines below it, but its keywords still
         // count for them.
         if (!format.LeaveLineAlone) SetIndentation(format.AlignColumn);
+        format.CarriedAfter += ctx.LineBefore + ctx.LineAfter;
+    } else if (!format.LeaveLineAlone && KeepsCommentColumn(ctx)) {
         format.CarriedAfter += ctx.LineBefore + ctx.LineAfter;
     } else {
         // The first line of a range keeps its indentation: it is the reference for the rest. A
@@ -90,8 +134,8 @@ void ApplyIndentation() {
         // The alignment point was found as a byte offset from the line's indentation; only now,
         // with the line's own indentation in place, does its screen column stand still. Tabs and
         // multi-byte characters before the point make that column differ from the offset.
-        std::int64_t point =
-            AskEditor(sci::SCI_GETLINEINDENTPOSITION, ctx.CurrentLine) + format.PendingAlign;
+        const Position point =
+            AskEditor(sci::SCI_GETLINEINDENTPOSITION, ctx.CurrentLine) + format.AlignPointOffset;
         format.PendingAlign = AskEditor(sci::SCI_GETCOLUMN, point);
     }
 }

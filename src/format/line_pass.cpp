@@ -13,22 +13,12 @@ namespace {
 
 using namespace line_flags;
 
-// True when the quote at closingPos is escaped: an odd run of backslashes stands right before it,
-// inside the literal that opens at openPos.
-bool IsEscapedQuote(DocumentBytes& bytes, std::int64_t openPos, std::int64_t closingPos) {
-    std::int64_t backslashes = 0;
-    for (std::int64_t p = closingPos - 1; p > openPos && ByteAt(bytes, p) == '\\'; --p)
-        ++backslashes;
-    return backslashes % 2 == 1;
-}
-
 // The line's bytes as they stand since the pass's last edit, taken when first needed.
 struct LineBytes {
     DocumentBytes view;
     bool taken = false;
 };
 
-// Reads: Line (LineStart, LineEnd).
 DocumentBytes& CurrentBytes(LineBytes& bytes) {
     if (!bytes.taken) {
         const LineContext& line = editorLayer.Line;
@@ -39,8 +29,8 @@ DocumentBytes& CurrentBytes(LineBytes& bytes) {
     return bytes.view;
 }
 
-// The editor's search for `pattern`, or the scan that finds the same from the bytes. Writes:
-// FoundRange on a match; Search and SearchText when the editor searches.
+// The editor's search for `pattern`, or the scan that finds the same from the bytes; the
+// registers are left as that search leaves them.
 bool FindAsPattern(const DocumentBytes& bytes, const Text& pattern, std::int64_t start,
                    std::int64_t end, std::string_view stops, bool runBefore) {
     switch (ScanAsSearch(bytes, start, end, stops, runBefore)) {
@@ -62,13 +52,12 @@ bool FindClosingQuote(DocumentBytes& bytes, char quote, std::int64_t openPos) {
     std::int64_t from = openPos + 1;
     while (FindAsPattern(bytes, pattern, from, lineEnd, pattern, false)) {
         const std::int64_t quotePos = FoundRange().start;
-        if (!escapes || !IsEscapedQuote(bytes, openPos, quotePos)) return true;
+        if (!escapes || !FollowsOddBackslashRun(bytes, quotePos, openPos + 1)) return true;
         from = quotePos + 1;
     }
     return false;
 }
 
-// Reads: Line. Writes: SegmentStart, LineText, EditDelta, Line.LineEnd (shifted by each edit).
 void PassSegments(unsigned flags) {
     LineContext& line = editorLayer.Line;
     format.SegmentStart = line.IndentPos;
@@ -84,15 +73,15 @@ void PassSegments(unsigned flags) {
         const auto stopChar = ByteAt(CurrentBytes(bytes), stop);
         // The ";" that opens a comment ends the segment before it and belongs to it.
         if (stopChar == ';') SetFoundRange(FoundRange().start, stop + 1);
-        format.LineText = GetRangeText(Ignore, Ignore);
+        format.SegmentText = GetRangeText(Ignore, Ignore);
         // The code of a "!" line is inline assembler or C, passed on verbatim: a blank there can
         // change what it means («!JZ .EndIf»), so none is moved.
-        if (format.SegmentStart == line.IndentPos && !format.LineText.empty() &&
-            format.LineText[0] == '!')
+        if (format.SegmentStart == line.IndentPos && !format.SegmentText.empty() &&
+            format.SegmentText[0] == '!')
             return;
         std::int64_t segmentDelta = 0;
         // A segment that lost characters on the way in is never written back: it stays as it is.
-        if (!format.LineText.empty() && editorLayer.TextIntact) {
+        if (!format.SegmentText.empty() && editorLayer.TextIntact) {
             format.EditDelta = 0;
             NormaliseSpacing();
             bytes.taken = false; // it may have edited the line
@@ -108,10 +97,28 @@ void PassSegments(unsigned flags) {
 
 } // namespace
 
-// Reads: CaretPos (the caret line's pass). Writes: Line.LineEnd, LineText, WordCount, EditDelta,
-// CaretPos; the keyword, alignment and indentation state through the steps it runs.
+namespace {
+
+// Most lines hold no ";" at all, and their bytes, read in place, say so without a message more.
+bool HoldsSemicolon(const LineContext& line) {
+    DocumentBytes bytes = DocumentBytesOf(line.LineStart, line.LineEnd);
+    for (Position p = line.LineStart; p < line.LineEnd; ++p)
+        if (ByteAt(bytes, p) == ';') return true;
+    return false;
+}
+
+} // namespace
+
 void FormatLine(unsigned flags) {
     LineContext& line = editorLayer.Line;
+    // Where the line's trailing comment stands before the pass, for a comment-only line below it
+    // that stands under it; the first line of a range has none above it to follow.
+    const bool reindent = (flags & Reindent) != 0;
+    if (reindent && line.CurrentLine <= format.RangeFirst) format.CommentAnchorLine = -1;
+    const Column commentBefore = reindent && line.CurrentLine >= 0 && HoldsSemicolon(line) &&
+                                         IsCommentOnlyLine(line.CurrentLine + 1)
+                                     ? TrailingCommentColumn(line.CurrentLine)
+                                     : -1;
     if (flags & CaretLinePass) line.LineEnd = format.CaretPos;
     // A line in a region left alone is neither spaced nor trimmed nor re-indented, but its
     // keywords and its indentation still lead the lines after it.
@@ -127,6 +134,7 @@ void FormatLine(unsigned flags) {
     if (flags & Reindent) {
         format.EditDelta = 0;
         ApplyIndentation();
+        line.IndentPos += format.EditDelta;
         line.LineEnd += format.EditDelta;
     }
     if (flags & CaretLinePass) {
@@ -136,17 +144,21 @@ void FormatLine(unsigned flags) {
         SendEditor(sci::SCI_GOTOPOS, static_cast<WPARAM>(format.CaretPos), 0);
     }
     if (flags & TrimTrailing) TrimTrailingBlanks();
+    if (commentBefore >= 0) {
+        format.CommentAnchorLine = line.CurrentLine;
+        format.CommentAnchorBefore = commentBefore;
+        format.CommentAnchorAfter = TrailingCommentColumn(line.CurrentLine);
+    }
 }
 
-namespace {
+bool FollowsOddBackslashRun(DocumentBytes& bytes, Position pos, Position from) {
+    Position backslashes = 0;
+    for (Position p = pos - 1; p >= from && ByteAt(bytes, p) == '\\'; --p) ++backslashes;
+    return backslashes % 2 == 1;
+}
 
-// The bytes the editor's "\s" matches.
-
-} // namespace
-
-// Reads: Line (CurrentLine, LineStart). Writes: FoundRange when it trims.
 void TrimTrailingBlanks() {
-    const LineContext& line = editorLayer.Line;
+    LineContext& line = editorLayer.Line;
     if (line.CurrentLine < 0) return; // the empty line before the document
     // What the editor's search for "\s+$" over the line finds: the run of blanks that reaches the
     // line's end. Its engine would try the pattern at every byte of every run of blanks on the
@@ -164,6 +176,7 @@ void TrimTrailingBlanks() {
     if (runStart == end || runStart <= line.LineStart) return;
     SetFoundRange(runStart, end);
     ReplaceRange("", Ignore, Ignore);
+    if (line.LineEnd > runStart) line.LineEnd = runStart;
 }
 
 } // namespace kavrel

@@ -30,16 +30,6 @@ std::int64_t LineOf(std::int64_t pos) {
     return AskEditor(sci::SCI_LINEFROMPOSITION, static_cast<WPARAM>(pos));
 }
 
-bool EndsInContinuationMarker(std::int64_t line) {
-    // The walk reads the raw line, so a comment that ends in a marker counts too; a "!" line's
-    // code is no PureBasic.
-    if (!MayEndInContinuationMarker(line) || IsInlineCodeLine(line)) return false;
-    static const Text markers[] = {"[+,|]\\s*$", "\\<(and)\\>\\s*$", "\\<(x?or)\\>\\s*$"};
-    for (const Text& marker : markers)
-        if (FindPattern(marker, line, Ignore)) return true;
-    return false;
-}
-
 // Keeps the undo action balanced on every way out of a reformat.
 class UndoAction {
 public:
@@ -69,8 +59,6 @@ bool BlankFollowsKeyword() {
 
 } // namespace
 
-// Reads and writes, through what it calls: CaretPos, CaretLine, RangeFirst, RangeLast and every
-// value of the reformat.
 void OnCharAdded(std::int64_t ch) {
     switch (ch) {
         case ' ':
@@ -98,8 +86,6 @@ void OnCharAdded(std::int64_t ch) {
     }
 }
 
-// Reads: InsertPos (FromInsertion). Writes: CaretPos and CaretLine (CaptureCaret), RangeFirst,
-// RangeLast, RangeFromInsertion.
 void SelectRange(unsigned flags) {
     if (flags & CaptureCaret) {
         format.CaretPos = AskEditor(sci::SCI_GETCURRENTPOS);
@@ -129,8 +115,6 @@ void SelectRange(unsigned flags) {
         --format.RangeFirst;
 }
 
-// Reads: CaretLine, RangeFirst, RangeLast. Writes: CaretPos; the alignment state (cleared when it
-// re-indents); Line and the line pass's values through FormatLine.
 void ReformatLines(unsigned flags) {
     LineContext& line = editorLayer.Line;
     const UndoAction undo;
@@ -146,6 +130,7 @@ void ReformatLines(unsigned flags) {
         format.AlignActive = false;
         format.AlignFromThisLine = false;
         format.AlignColumn = 0;
+        format.AlignPointOffset = 0;
         format.PendingAlign = 0;
         lineFlags |= line_flags::Reindent;
     }
@@ -166,10 +151,6 @@ void ReformatLines(unsigned flags) {
 }
 
 void ResetFormatState() {
-    format = FormatState{};
-    ResetRegionState();
-}
-void ReleaseFormatState() {
     format = FormatState{};
     ResetRegionState();
 }

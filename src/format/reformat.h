@@ -10,9 +10,8 @@ void OnCharAdded(std::int64_t ch);
 void SelectRange(unsigned flags);
 void ReformatLines(unsigned flags);
 
-// Clears every value of the formatting engine; called once at load.
+// Clears every value of the formatting engine, with what it built on first use (the keyword
+// look-up; its compiled patterns go with the pattern table); at load and at unload.
 void ResetFormatState();
-// Releases what the engine built on first use (keyword maps); patterns go with the pattern table.
-void ReleaseFormatState();
 
 } // namespace kavrel

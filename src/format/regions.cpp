@@ -327,7 +327,11 @@ void NoteTextModified(int modificationType, std::int64_t position, std::int64_t 
                          [](std::int64_t l, const RegionMarker& m) { return l < m.line; });
     const auto after = markers.erase(gone, kept);
     for (auto m = after; m != markers.end(); ++m) m->line += shift;
-    ReadLinesAgain(record, line, inserted ? line + linesAdded : line);
+    // The lines around the change are read again too: a CR at a change's edge may join the line
+    // end after it (CR LF) or leave it (a lone CR ends a line), so the change's position may
+    // stand on the line before or after the one that changed.
+    const std::int64_t last = std::min(line + (inserted ? linesAdded : 0) + 1, record.lines - 1);
+    ReadLinesAgain(record, std::max<std::int64_t>(line - 1, 0), std::max(last, line));
 }
 
 void ForgetEditorRegions(HWND window) {

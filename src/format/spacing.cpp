@@ -72,7 +72,9 @@ constexpr SpacingRule spacingRules[] = {
     // left alone, together with the blanks around the pair.
     {R"((?:(?<![ \t])|(?![ \t]))[ \t]*(?<!:):(?!:)[ \t]*)", " : ", RuleKind::Literal,
      [](const Text& t) { return HoldsAny(t, {":"}); }},
-    {R"((?:(?<![ \t])|(?![ \t]))[ \t]*\b(And|Or|Xor|As)\b[ \t]*)", R"( \1 )", RuleKind::WithGroups,
+    // «XOr» is how the IDE writes Xor: its case correction puts it so.
+    {R"((?:(?<![ \t])|(?![ \t]))[ \t]*\b(And|Or|X[oO]r|As)\b[ \t]*)", R"( \1 )",
+     RuleKind::WithGroups,
      [](const Text& t) {
          return HoldsAny(t, {"And", "Or", "Xor", "As"});
      }},
@@ -243,8 +245,7 @@ bool DiffersOnlyInBlanks(const Text& a, const Text& b) {
     }
 }
 
-// Reads: LineText (the segment), SegmentStart, FoundRange (its range), Line, CaretLine.
-// Writes: EditDelta; the segment in the editor.
+// The segment is the one FoundRange holds.
 void NormaliseSpacing() {
     const LineContext& line = editorLayer.Line;
     const bool atCodeStart = format.SegmentStart == line.IndentPos;
@@ -252,10 +253,10 @@ void NormaliseSpacing() {
     // On the caret line the pass ends its last segment at the caret.
     const bool endsAtCaret =
         line.CurrentLine == format.CaretLine && FoundRange().end == line.LineEnd;
-    const Text text = NormalisedSegment(format.LineText, atCodeStart, trimEnd, endsAtCaret);
-    if (TextEquals(text, format.LineText)) return;
+    const Text text = NormalisedSegment(format.SegmentText, atCodeStart, trimEnd, endsAtCaret);
+    if (TextEquals(text, format.SegmentText)) return;
     // The rules only move blanks; should that ever not hold, the user's text is worth more.
-    if (!DiffersOnlyInBlanks(text, format.LineText)) return;
+    if (!DiffersOnlyInBlanks(text, format.SegmentText)) return;
     format.EditDelta = ReplaceRange(text, Ignore, Ignore);
 }
 

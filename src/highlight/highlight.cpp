@@ -2,6 +2,7 @@
 
 #include "editor/editor_layer.h"
 #include "editor/scintilla.h"
+#include "hook/tool_contract.h"
 
 namespace kavrel {
 
@@ -13,8 +14,6 @@ void ResetHighlightState() {
 
 namespace {
 
-constexpr WPARAM OccurrenceIndicator = 8;
-
 // The editor compares a search text at every position of the document, so a long selection over
 // long runs of one character (a block of blanks, say) costs the document's length times the
 // selection's: seconds of a frozen editor for a few kilobytes. Occurrences are wanted of words and
@@ -23,7 +22,6 @@ constexpr std::int64_t LongestHighlightedSelection = 256;
 
 } // namespace
 
-// Reads and writes: LastSelStart, LastSelEnd; FoundRange through the searches.
 void HighlightSelection() {
     // Update-UI comes for every scroll and repaint: an unchanged selection costs two queries.
     if (AskEditor(sci::SCI_GETSELECTIONSTART) == highlight.LastSelStart &&
@@ -32,7 +30,7 @@ void HighlightSelection() {
     highlight.LastSelStart = AskEditor(sci::SCI_GETSELECTIONSTART);
     highlight.LastSelEnd = AskEditor(sci::SCI_GETSELECTIONEND);
 
-    SendEditor(sci::SCI_SETINDICATORCURRENT, OccurrenceIndicator, 0);
+    SendEditor(sci::SCI_SETINDICATORCURRENT, contract::OccurrenceIndicator, 0);
     SendEditor(sci::SCI_INDICATORCLEARRANGE, 0, AskEditor(sci::SCI_GETTEXTLENGTH));
     if (highlight.LastSelStart == highlight.LastSelEnd) return;
     if (highlight.LastSelEnd - highlight.LastSelStart > LongestHighlightedSelection) return;

@@ -1,13 +1,15 @@
-// Marks every whole-word occurrence of the selection with indicator 8.
+// Marks every whole-word occurrence of the selection with the occurrence indicator.
 #pragma once
 
-#include <cstdint>
+#include "editor/units.h"
 
 namespace kavrel {
 
 struct HighlightState {
-    std::int64_t LastSelStart = 0;
-    std::int64_t LastSelEnd = 0;
+    // The selection the marks were last drawn for; an unchanged selection is not searched again.
+    // Written and read by HighlightSelection.
+    Position LastSelStart = 0;
+    Position LastSelEnd = 0;
 };
 
 extern HighlightState highlight;

@@ -17,8 +17,8 @@ void ResetHookState() {
 
 namespace {
 
-constexpr char ServedEditorProperty[] = "KAVREL_Scintilla";
-constexpr char ToolProperty[] = "KAVREL_Tool";
+using contract::ServedEditorProperty;
+using contract::ToolWindowProperty;
 
 // Insertions the user's edit performed, which includes the library's own edits; undo and redo
 // carry other flags.
@@ -47,7 +47,6 @@ bool MayComeFromInsidePaint(std::int64_t code, const void* notification) {
 }
 
 // What a served editor's notification does beyond the configuration refresh.
-// Writes: InsertPos, InsertLines (an insertion); the binding is read by what it calls.
 void DispatchNotification(std::int64_t code, const void* notification) {
     switch (code) {
         case sci::SCN_UPDATEUI: HighlightSelection(); break;
@@ -77,8 +76,6 @@ bool IsOwnEditEcho(const NMHDR& header, HWND parent) {
            header.hwndFrom == binding.EditorWindow && parent == binding.ParentWindow;
 }
 
-// Reads and writes: the binding (rebound by each served notification), OpenCalls; InsertPos and
-// InsertLines through the dispatch and the paste.
 void HandleMessage(const CWPRETSTRUCT& message) {
     const auto number = static_cast<std::int32_t>(message.message);
     EditorBinding& binding = hook.Binding;
@@ -90,7 +87,7 @@ void HandleMessage(const CWPRETSTRUCT& message) {
             DispatchNotification(static_cast<std::int32_t>(header->code), header);
         } else if (GetPropA(header->hwndFrom, ServedEditorProperty) != nullptr) {
             binding.EditorWindow = header->hwndFrom;
-            binding.ToolWindow = static_cast<HWND>(GetPropA(message.hwnd, ToolProperty));
+            binding.ToolWindow = static_cast<HWND>(GetPropA(message.hwnd, ToolWindowProperty));
             binding.ParentWindow = message.hwnd;
             const OpenCall call;
             OnEditorNotify(static_cast<std::int32_t>(header->code), header);
@@ -109,15 +106,12 @@ void HandleMessage(const CWPRETSTRUCT& message) {
 
 } // namespace
 
-// Reads and writes: Config and the editor's stamp (through the refresh), InsertPos, InsertLines;
-// the binding is read by what it calls.
 std::intptr_t OnEditorNotify(std::int64_t code, const void* notification) {
     if (!MayComeFromInsidePaint(code, notification)) RefreshSharedConfig();
     if (notification != nullptr) DispatchNotification(code, notification);
     return 0;
 }
 
-// Reads: InsertPos, InsertLines (and the binding, through the reformat).
 std::intptr_t OnPasteDone() {
     // A paste within one line, or ending in its only line break, is left alone.
     if (hook.InsertLines > 1) {

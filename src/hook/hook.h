@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "editor/units.h"
 #include "hook/shared_config.h"
 #include "platform/win32.h"
 
@@ -18,10 +19,19 @@ KAVREL_EXPORT LRESULT CALLBACK WndProc(int code, WPARAM wParam, LPARAM lParam);
 
 namespace kavrel {
 
+// The editor being served and what its tool published.
 struct EditorBinding {
+    // The tool's mapping, by name, and its handle while RefreshSharedConfig has it open (it never
+    // stays open past the copy). Written and read by RefreshSharedConfig.
     std::string MappingName;
     HANDLE MappingHandle = nullptr;
+    // The library's copy of the tool's record, zeros until the first load. Written by
+    // RefreshSharedConfig; read by it (the stamp, the colour it styles the editor with) and by
+    // CompleteCommentBox (the separator width).
     SharedConfig Config;
+    // The served editor, its parent and the tool's window, as the last served notification
+    // found them. Written by the hook entry at each one; read by the hook entry (the paste and the
+    // parent's destruction), RefreshSharedConfig, and every editor message (EditorWindow).
     HWND ParentWindow = nullptr;
     HWND EditorWindow = nullptr;
     HWND ToolWindow = nullptr;
@@ -29,10 +39,13 @@ struct EditorBinding {
 
 struct HookState {
     EditorBinding Binding;
-    std::int64_t InsertPos = 0;
+    // The last insertion the user's edit performed: its position and the lines it added. Written
+    // by the notification dispatch; read by OnPasteDone and SelectRange (a paste's range).
+    Position InsertPos = 0;
     std::int64_t InsertLines = 0;
     // How many of the library's own calls (a served notification, a paste reformat) are open. A
-    // notification that arrives while one is open was caused by the library's own edits.
+    // notification that arrives while one is open was caused by the library's own edits. Counted
+    // up and down by the hook entry around each call; read by it.
     int OpenCalls = 0;
 };
 

@@ -8,26 +8,30 @@
 
 namespace kavrel {
 
+namespace {
+
+// Every subsystem's state as it is before the first call: at load, and again at unload, so that a
+// library loaded anew (or linked statically and attached again) starts from the same.
+void ResetAllState() {
+    ResetPatternState();
+    ResetHookState();
+    ResetEditorLayerState();
+    ResetHighlightState();
+    ResetFormatState();
+}
+
+} // namespace
+
 void OnProcessAttach() {
     try {
-        ResetPatternState(); // an empty pattern table and a zero-filled CaptureVector
-        ResetHookState();
-        ResetEditorLayerState();
-        ResetHighlightState();
-        ResetFormatState();
+        ResetAllState();
     } catch (...) {
     }
 }
 
 void OnProcessDetach() {
     try {
-        ReleaseAllPatterns();
-        ReleaseFormatState();
-        patterns.CaptureVector = std::vector<int>();
-        patterns.lastError = Text();
-        hook = HookState{};
-        editorLayer = EditorLayerState{};
-        highlight = HighlightState{};
+        ResetAllState();
     } catch (...) {
     }
 }

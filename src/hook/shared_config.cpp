@@ -10,13 +10,12 @@ namespace kavrel {
 
 namespace {
 
-constexpr char StampProperty[] = "KAVREL_SharedConfig_Date";
-constexpr char MappingName[] = "KAVREL_SharedConfig";
-constexpr int OccurrenceIndicator = 8;
+using contract::ConfigStampProperty;
+using contract::OccurrenceIndicator;
 
 std::int64_t StampOf(HWND window) {
     return static_cast<std::int64_t>(
-        reinterpret_cast<std::intptr_t>(GetPropA(window, StampProperty)));
+        reinterpret_cast<std::intptr_t>(GetPropA(window, ConfigStampProperty)));
 }
 
 // The tool may publish a record shorter than ours: take what is there, zeros after. The size of
@@ -24,17 +23,17 @@ std::int64_t StampOf(HWND window) {
 void CopyRecord(const void* view) {
     MEMORY_BASIC_INFORMATION region{};
     if (VirtualQuery(view, &region, sizeof region) == 0) return;
-    const std::size_t available = std::min<std::size_t>(region.RegionSize, SharedConfigSize);
+    const std::size_t available =
+        std::min<std::size_t>(region.RegionSize, sizeof(SharedConfig::Bytes));
     SharedConfig& config = hook.Binding.Config;
     std::memset(config.Bytes, 0, sizeof config.Bytes);
     std::memcpy(config.Bytes, view, available);
 }
 
 // Read-only access is all the library needs of the tool's record.
-// Writes: MappingName, MappingHandle (open only while the record is copied), Config.
 void LoadSharedConfig() {
     EditorBinding& binding = hook.Binding;
-    binding.MappingName = MappingName;
+    binding.MappingName = contract::ConfigMappingName;
     binding.MappingHandle = OpenFileMappingA(FILE_MAP_READ, FALSE, binding.MappingName.c_str());
     if (binding.MappingHandle == nullptr) return;
     if (const void* view = MapViewOfFile(binding.MappingHandle, FILE_MAP_READ, 0, 0, 0)) {
@@ -45,7 +44,6 @@ void LoadSharedConfig() {
     binding.MappingHandle = nullptr;
 }
 
-// Reads: Config (the highlight colour), the binding's EditorWindow.
 void StyleEditor() {
     SendEditor(sci::SCI_SETCARETWIDTH, 3, 0);
     SendEditor(sci::SCI_INDICSETSTYLE, OccurrenceIndicator, sci::INDIC_ROUNDBOX);
@@ -58,15 +56,13 @@ void StyleEditor() {
 
 } // namespace
 
-// Reads: the binding's windows, Config. Writes: Config and the editor's stamp property when
-// the parent carries a newer stamp.
 std::intptr_t RefreshSharedConfig() {
     EditorBinding& binding = hook.Binding;
     const std::int64_t parentStamp = StampOf(binding.ParentWindow);
     const std::int64_t editorStamp = StampOf(binding.EditorWindow);
     if (editorStamp >= parentStamp) return 0;
     // Before loading, so that a failed load is not tried again for this editor and this stamp.
-    SetPropA(binding.EditorWindow, StampProperty,
+    SetPropA(binding.EditorWindow, ConfigStampProperty,
              reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(parentStamp)));
     if (binding.Config.Stamp() < parentStamp) LoadSharedConfig();
     StyleEditor();

@@ -3,22 +3,19 @@
 
 #include <cstdint>
 
+#include "hook/tool_contract.h"
+
 namespace kavrel {
 
-constexpr int SharedConfigSize = 31;
-
 struct SharedConfig {
-    unsigned char Bytes[SharedConfigSize] = {};
+    unsigned char Bytes[contract::ConfigRecordSize] = {};
 
-    std::int64_t Stamp() const { return Field(0); }
-    std::int64_t SeparatorWidth() const { return Field(15); }
-    std::int64_t HighlightColour() const { return Field(23); }
-
-private:
-    std::int64_t Field(int offset) const {
-        std::uint64_t value = 0;
-        for (int i = 7; i >= 0; --i) value = (value << 8) | Bytes[offset + i];
-        return static_cast<std::int64_t>(value);
+    std::int64_t Stamp() const { return contract::ReadField(Bytes, contract::StampOffset); }
+    std::int64_t SeparatorWidth() const {
+        return contract::ReadField(Bytes, contract::SeparatorWidthOffset);
+    }
+    std::int64_t HighlightColour() const {
+        return contract::ReadField(Bytes, contract::HighlightColourOffset);
     }
 };
 

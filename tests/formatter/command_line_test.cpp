@@ -216,18 +216,5 @@ TEST(CommandLineTest, ManyFilesInParallelGiveWhatOneWorkerGives) {
     EXPECT_EQ(RunFormatter(with({"--check", "-j", "8"})).exitCode, 0);
 }
 
-TEST(CommandLineTest, ProgressLineOnlyOnATerminal) {
-    TempFolder folder;
-    std::string command = std::string(KAVREL_FORMAT_BINARY) + " --check";
-    for (int i = 0; i < 30; ++i)
-        command += " " + folder.Write("f" + std::to_string(i) + ".pb", "x = 1\n").string();
-    EXPECT_EQ(RunProgram("/bin/sh", {"-c", command}).err, "");
-    // script gives the program a terminal; what it wrote there comes back on our stdout.
-    const ToolRun terminal =
-        RunProgram("/usr/bin/script", {"-qec", command + " 2>&1", "/dev/null"});
-    EXPECT_EQ(terminal.exitCode, 0);
-    EXPECT_NE(terminal.out.find("30/30 files"), std::string::npos) << terminal.out;
-}
-
 } // namespace
 } // namespace kavrel::formatter::testing

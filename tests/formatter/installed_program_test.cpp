@@ -209,7 +209,8 @@ TEST(BadUsageTest, TheFormatterSaysWhatIsWrongInItsOwnWordsAndPointsToHelp) {
         {{"--color", "sometimes"}, "--color takes auto, always or never, not 'sometimes'"},
         {{"-j0"}, "-j takes a whole number from 1 to 1024, not '0'"},
         {{"--jobs", "0"}, "--jobs takes a whole number from 1 to 1024, not '0'"},
-        {{"--max-size=lots"}, "--max-size takes a size such as 64K, 100M or 1G, not 'lots'"},
+        {{"--max-size=lots"},
+         "--max-size takes a size from 1 to 1T such as 64K, 100M or 1G, not 'lots'"},
         {{"--check=yes"}, "--check takes no value"},
         {{"-i", "--check", "x.pb"}, "-i and --check do not go together"},
         {{"-i", "--diff", "x.pb"}, "-i and --diff do not go together"},
@@ -259,6 +260,235 @@ TEST(VersionTest, NamesTheEditorControlAndThePatternLibraryItRunsOn) {
             R"(kavrel-format [0-9]+\.[0-9]+\.[0-9]+ \(Scintilla 5\.[0-9]+\.[0-9]+, PCRE (.+)\)\n)")))
         << run.out;
     EXPECT_EQ(match[1].str(), pcre_version());
+}
+
+// Runs command in folder on a terminal (script gives it one, for standard input, output and
+// error alike); what it wrote there comes back as out.
+ToolRun OnATerminal(const fs::path& folder, const std::string& command) {
+    return InstalledShell(folder, "script -qec \"" + command + "\" /dev/null");
+}
+
+TEST(StandardInputTest, NoPathIsBadUsageWhereStandardInputIsNotPlainlyMeant) {
+    TempFolder folder;
+    const std::string says = "kavrel-format: no files named: give files, folders, or - for "
+                             "standard input\nTry 'kavrel-format --help' for more.\n";
+    struct Case {
+        const char* command;
+        int exitCode;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        // A CI job with nothing on its input must not pass.
+        {"kavrel-format --check < /dev/null", 2, "", says},
+        {"kavrel-format --diff < /dev/null", 2, "", says},
+        {"kavrel-format --check --diff -q < messy.pb", 2, "", says},
+        // Named, standard input is read.
+        {"kavrel-format --check - < messy.pb", 1, "<stdin>\n",
+         "kavrel-format: 1 of 1 file would change\n"},
+        {"kavrel-format --check --stdin-filepath src/m.pb < messy.pb", 1, "src/m.pb\n",
+         "kavrel-format: 1 of 1 file would change\n"},
+        {"cat messy.pb | kavrel-format --stdin-filepath m.pb --diff", 0, "--- a/m.pb\n+++ b/m.pb\n",
+         ""},
+        // A pipe into the plain formatter is what it is for.
+        {"kavrel-format < messy.pb", 0, kTidy, ""},
+        {"cat messy.pb | kavrel-format --tab-width 2", 0, kTidy, ""},
+    };
+    folder.Write("messy.pb", kMessy);
+    for (const auto& c : cases) {
+        const ToolRun run = InstalledShell(folder.Path(), c.command);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.command << "\n" << run.err;
+        EXPECT_TRUE(run.out.starts_with(c.out)) << c.command << "\n" << run.out;
+        EXPECT_EQ(run.err, c.err) << c.command;
+    }
+    // On a terminal a bare kavrel-format would only wait for input that is not coming.
+    const ToolRun terminal = OnATerminal(folder.Path(), "kavrel-format; echo exit=\\$?");
+    EXPECT_NE(terminal.out.find("no files named"), std::string::npos) << terminal.out;
+    EXPECT_NE(terminal.out.find("exit=2"), std::string::npos) << terminal.out;
+}
+
+// Files that take the formatter about a second in all, on one worker.
+std::string SlowFiles(const TempFolder& folder, int count) {
+    std::string names;
+    std::string text;
+    for (int i = 0; i < 10000; ++i) text += "If a ,b\nx=1\nEndIf\n";
+    for (int i = 0; i < count; ++i)
+        names += " " + folder.Write("slow" + std::to_string(i) + ".pb", text).filename().string();
+    return names;
+}
+
+TEST(ProgressTest, OnlyWhenBothOutputsAreATerminalAndTheRunIsLong) {
+    TempFolder folder;
+    const std::string slow = SlowFiles(folder, 12);
+    folder.Write("quick.pb", kMessy);
+    const std::string progress = " files\r"; // then cleared
+    struct Case {
+        std::string command;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"kavrel-format -j 1 --check" + slow, true},
+        {"kavrel-format -j 1" + slow + " > /dev/null", false},          // output to a file
+        {"kavrel-format -j 1 --check --diff" + slow + " | cat", false}, // into a pipe
+        {"kavrel-format -j 1 --check" + slow + " 2>/dev/null", false},
+        {"kavrel-format -j 1 --check -q" + slow, false},
+        {"kavrel-format --check quick.pb", false}, // over at once
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = OnATerminal(folder.Path(), c.command);
+        EXPECT_EQ(run.out.find("/12 files") != std::string::npos, c.shown) << c.command << "\n"
+                                                                           << run.out;
+        EXPECT_EQ(run.out.find(progress) != std::string::npos, c.shown) << c.command;
+    }
+}
+
+TEST(SummaryTest, CheckAndInPlaceRunsEndWithOneLineOnTheErrorOutput) {
+    TempFolder folder;
+    for (const char* name : {"a.pb", "b.pb", "c/d.pbi"}) folder.Write(name, kMessy);
+    folder.Write("tidy.pb", kTidy);
+    folder.Write("binary.pb", std::string("x\0y", 3));
+    struct Case {
+        const char* command;
+        const char* summary; // "" for none
+    };
+    const Case cases[] = {
+        {"kavrel-format --check a.pb tidy.pb c", "2 of 3 files would change"},
+        {"kavrel-format --check tidy.pb", "0 of 1 file would change"},
+        {"kavrel-format --check --diff a.pb tidy.pb", "1 of 2 files would change"},
+        {"kavrel-format --check a.pb binary.pb missing.pb",
+         "1 of 2 files would change, 1 could not be checked"},
+        {"kavrel-format --check -q a.pb", ""},
+        {"kavrel-format --diff a.pb", ""},
+        {"kavrel-format a.pb", ""},
+        {"kavrel-format -i a.pb tidy.pb binary.pb",
+         "1 of 3 files reformatted, 1 could not be formatted"},
+        {"kavrel-format -i a.pb", "0 of 1 file reformatted"}, // done already
+        {"kavrel-format -i -q b.pb", ""},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = InstalledShell(folder.Path(), c.command);
+        const std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
+        if (*c.summary) {
+            EXPECT_EQ(last, std::string("kavrel-format: ") + c.summary + "\n") << c.command << "\n"
+                                                                               << run.err;
+        } else {
+            EXPECT_EQ(run.err.find(" of "), std::string::npos) << c.command << "\n" << run.err;
+        }
+        // Never on the standard output, which may be a file list or a diff.
+        EXPECT_EQ(run.out.find(" of "), std::string::npos) << c.command;
+    }
+}
+
+// The --check list of a run, its folder's path taken off.
+std::string Listed(const ToolRun& run, const fs::path& folder) {
+    std::string listed = run.out;
+    const std::string prefix = folder.string() + "/";
+    for (std::size_t at; (at = listed.find(prefix)) != std::string::npos;)
+        listed.erase(at, prefix.size());
+    return listed;
+}
+
+TEST(GitIgnoreTest, FolderWalksInAWorkTreeLeaveOutWhatGitIgnores) {
+    HookedRepository repository;
+    const TempFolder& folder = repository.Folder();
+    folder.Write(".gitignore", ".git-home/\nvendor/\n*.gen.pb\n!keep.gen.pb\n");
+    for (const char* name : {"main.pb", "vendor/lib.pb", "vendor/deep/x.pbi", "src/tables.gen.pb",
+                             "src/keep.gen.pb", "src/new.pb", "src/sub/.gitignore",
+                             "src/sub/local.pb", "src/sub/other.pb", "nested/inner.pb"})
+        folder.Write(name, kMessy);
+    folder.Write("src/sub/.gitignore", "local.pb\n");
+    // Tracked despite the ignore rule: git lists it, so it is the project's own.
+    folder.Write("vendor/patched.pb", kMessy);
+    ASSERT_EQ(repository.Git("add main.pb && git add -f vendor/patched.pb").exitCode, 0);
+    // A repository of its own inside, untracked: git lists it as a folder, taken whole.
+    ASSERT_EQ(InstalledShell(folder.Path() / "nested", "git init -q").exitCode, 0);
+    struct Case {
+        std::string args;
+        std::string listed;
+    };
+    const Case cases[] = {
+        {".", "main.pb\nnested/inner.pb\nsrc/keep.gen.pb\nsrc/new.pb\nsrc/sub/other.pb\n"
+              "vendor/patched.pb\n"},
+        {"src", "src/keep.gen.pb\nsrc/new.pb\nsrc/sub/other.pb\n"},
+        {"\"$PWD/src/sub\"", "src/sub/other.pb\n"},
+        // Named, an ignored folder or file is the user's choice.
+        {"vendor", "vendor/deep/x.pbi\nvendor/lib.pb\nvendor/patched.pb\n"},
+        {"src/tables.gen.pb", "src/tables.gen.pb\n"},
+        {"--no-ignore src",
+         "src/keep.gen.pb\nsrc/new.pb\nsrc/sub/local.pb\nsrc/sub/other.pb\nsrc/tables.gen.pb\n"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = InstalledShell(folder.Path(), "kavrel-format --check " + c.args);
+        EXPECT_EQ(run.exitCode, 1) << c.args << "\n" << run.err;
+        std::string listed = Listed(run, folder.Path());
+        for (std::size_t at; (at = listed.find("./")) != std::string::npos;) listed.erase(at, 2);
+        EXPECT_EQ(listed, c.listed) << c.args;
+    }
+    // Without git the walk cannot know, and says so rather than formatting vendor/.
+    const fs::path program = InstalledPrefix() / "bin/kavrel-format";
+    const ToolRun noGit = RunProgram("/usr/bin/env", {"PATH=/nonexistent", program.string(), "-i",
+                                                      (folder.Path() / "vendor").string(),
+                                                      (folder.Path() / "main.pb").string()});
+    EXPECT_EQ(noGit.exitCode, 2);
+    EXPECT_NE(noGit.err.find((folder.Path() / "vendor").string() +
+                             ": inside a git work tree, but git could not list its files (git "
+                             "is not on the PATH)"),
+              std::string::npos)
+        << noGit.err;
+    EXPECT_NE(noGit.err.find("--no-ignore"), std::string::npos) << noGit.err;
+    EXPECT_EQ(ReadBytes(folder.Path() / "vendor/lib.pb"), kMessy);
+    EXPECT_EQ(ReadBytes(folder.Path() / "main.pb"), kTidy); // named: no git needed
+}
+
+TEST(FilesFromTest, NamesComeFromAFileOrStandardInputByLineOrNul) {
+    TempFolder folder;
+    for (const char* name : {"a.pb", "b c.pb", "d/e.pbi"}) folder.Write(name, kMessy);
+    folder.Write("tidy.pb", kTidy);
+    folder.Write("lines.txt", "a.pb\r\n\nb c.pb\ntidy.pb\n");
+    folder.Write("nul.txt", std::string("a.pb\0b c.pb\0d\0", 15));
+    struct Case {
+        const char* command;
+        int exitCode;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"kavrel-format --check --files-from lines.txt", 1, "a.pb\nb c.pb\n"},
+        {"kavrel-format --check --files-from=nul.txt", 1, "a.pb\nb c.pb\nd/e.pbi\n"},
+        {"printf 'tidy.pb\\na.pb\\n' | kavrel-format --check --files-from -", 1, "a.pb\n"},
+        {"find . -name '*.pb' -print0 | sort -z | kavrel-format --check --files-from -", 1,
+         "./a.pb\n./b c.pb\n"},
+        {"kavrel-format --check --files-from lines.txt d", 1, "d/e.pbi\na.pb\nb c.pb\n"},
+        // An empty list is nothing to do, not a read of standard input.
+        {"kavrel-format --check --files-from /dev/null < a.pb", 0, ""},
+        {"kavrel-format --check --files-from - < /dev/null", 0, ""},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = InstalledShell(folder.Path(), c.command);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.command << "\n" << run.err;
+        EXPECT_EQ(run.out, c.out) << c.command;
+    }
+    const ToolRun both =
+        InstalledShell(folder.Path(), "kavrel-format --files-from - - < lines.txt");
+    EXPECT_EQ(both.exitCode, 2);
+    EXPECT_TRUE(both.err.starts_with("kavrel-format: --files-from - reads the names from "
+                                     "standard input, so - cannot name it as a file too\n"))
+        << both.err;
+    const ToolRun missing = InstalledShell(folder.Path(), "kavrel-format --files-from no.txt");
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.err, "kavrel-format: no.txt: the list of files could not be read: No such "
+                           "file or directory\n");
+    // -i takes its files from the list too.
+    EXPECT_EQ(InstalledShell(folder.Path(), "kavrel-format -i --files-from nul.txt").exitCode, 0);
+    EXPECT_EQ(ReadBytes(folder.Path() / "d/e.pbi"), kTidy);
+}
+
+TEST(InstalledFilesTest, TheLicenceAndTheNoticesComeWithTheProgram) {
+    for (const char* name : {"LICENSE", "THIRD-PARTY-NOTICES.txt"}) {
+        const fs::path installed = InstalledPrefix() / "share/doc/kavrel" / name;
+        ASSERT_TRUE(fs::exists(installed)) << installed;
+        EXPECT_EQ(ReadBytes(installed), ReadBytes(fs::path(KAVREL_SOURCE_DIR) / name)) << name;
+    }
+    EXPECT_NE(ReadBytes(InstalledPrefix() / "share/doc/kavrel/LICENSE").find("MIT License"),
+              std::string::npos);
 }
 
 } // namespace

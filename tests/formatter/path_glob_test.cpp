@@ -32,6 +32,12 @@ TEST(PathGlobTest, GlobMatchesLikeTheShellWithDoubleStarsAcrossFolders) {
         {"*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
         {"", "", true},
         {"a", "", false},
+        {"**/x", "x", true},
+        {"**/x", "a/b/x", true},
+        {"**/x", "ax", false},
+        {"a*/b", "ab/b", true},
+        {"a*/b", "a/c/b", false},
+        {"*a*", "xyz", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GlobMatches(c.pattern, c.text), c.matches) << c.pattern << " ~ " << c.text;

@@ -173,7 +173,12 @@ TEST(ReadmeTest, TheFormatterExamplesRunAsWritten) {
             WriteProject(folder);
             const ToolRun run = InstalledShell(folder.Path(), line);
             EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << line << "\n" << run.err;
-            EXPECT_EQ(run.err, "") << line;
+            // Nothing on the error output but the summary of a --check or -i run.
+            EXPECT_TRUE(
+                std::regex_match(run.err, std::regex("(kavrel-format: [0-9]+ of [0-9]+ files? "
+                                                     "(would change|reformatted)\n)?")))
+                << line << "\n"
+                << run.err;
             ++ran;
         }
     }
@@ -244,11 +249,13 @@ TEST(EditorConfigTest, ABrokenFileStopsTheFilesItAppliesTo) {
     EXPECT_NE(run.err.find(bad.string() + ": " + (folder.Path() / "bad/.editorconfig").string()),
               std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find(zero.string() + ": .editorconfig: indentation width \"0\""),
+    // An invalid value is ignored, as EditorConfig says, with a warning.
+    EXPECT_NE(run.err.find("kavrel-format: " + (folder.Path() / "zero/.editorconfig").string() +
+                           ": indent_size = 0 is not a number from 1 to 256; ignored"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(ReadBytes(bad), kMessy);
-    EXPECT_EQ(ReadBytes(zero), kMessy);
+    EXPECT_EQ(ReadBytes(zero), kTidy);
     EXPECT_EQ(ReadBytes(good), kTidy);
     // Told to ignore .editorconfig, the program formats them.
     EXPECT_EQ(RunFormatter({"--no-editorconfig", "--check", bad.string()}).exitCode, 1);
@@ -335,7 +342,10 @@ TEST(IdeToolTest, TheTemporaryFileIsRewrittenWithTheIdeOptionsKept) {
         // As the IDE starts it: the path quoted, one argument.
         const ToolRun run = Shell(folder.Path(), "kavrel-format -i \"" + file.string() + "\"");
         EXPECT_EQ(run.exitCode, 0) << c.name << run.err;
-        EXPECT_EQ(run.out + run.err, "") << c.name;
+        EXPECT_EQ(run.out, "") << c.name;
+        EXPECT_EQ(run.err, "kavrel-format: " + std::string(c.formatted.empty() ? "0" : "1") +
+                               " of 1 file reformatted\n")
+            << c.name;
         EXPECT_EQ(ReadBytes(file), c.formatted + kIdeOptions) << c.name;
         EXPECT_EQ(folder.Entries(), std::vector<std::string>{"PB_EditorOutput.pb"}) << c.name;
         EXPECT_EQ(RunFormatter({"--check", file.string()}).exitCode, 0) << c.name;

@@ -12,6 +12,9 @@ namespace {
 
 using substitute::Call;
 
+// The record's size as the tool writes it.
+constexpr DWORD RecordSize = 31;
+
 const std::vector<UINT> StylingMessages = {sci::SCI_SETCARETWIDTH,        sci::SCI_INDICSETSTYLE,
                                            sci::SCI_INDICSETUNDER,        sci::SCI_INDICSETALPHA,
                                            sci::SCI_INDICSETOUTLINEALPHA, sci::SCI_INDICSETFORE};
@@ -32,7 +35,7 @@ protected:
     // The tool's record: Stamp at 0, SeparatorWidth at 15, HighlightColour at 23, in a mapping
     // of the given size (the record is cut where the mapping ends).
     void Publish(std::int64_t stamp, std::int64_t separatorWidth, std::int64_t colour,
-                 DWORD size = SharedConfigSize) {
+                 DWORD size = RecordSize) {
         if (!mapping) {
             mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size,
                                          "KAVREL_SharedConfig");
@@ -40,7 +43,7 @@ protected:
                 static_cast<unsigned char*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
             mappingSize = size;
         }
-        unsigned char record[SharedConfigSize] = {};
+        unsigned char record[RecordSize] = {};
         std::memset(record + 8, 0xAB, 7); // bytes the library does not read
         for (int i = 0; i < 8; ++i) {
             record[i] = static_cast<unsigned char>(stamp >> (8 * i));
@@ -202,10 +205,10 @@ TEST_F(SharedConfigTest, EveryServedNotificationRefreshesFirst) {
 // still uses: the styling request and the changes that touch no text, which the host's styling
 // makes. The paint ends with SCN_PAINTED, which brings the new settings.
 TEST_F(SharedConfigTest, NotificationsFromInsideThePaintLeaveTheRefreshToTheNextOne) {
-    constexpr UINT painted = 2013;
-    constexpr std::int32_t changeStyle = 0x4;
-    constexpr std::int32_t changeFold = 0x8;
-    constexpr std::int32_t changeLineState = 0x8000;
+    constexpr UINT painted = sci::SCN_PAINTED;
+    constexpr std::int32_t changeStyle = sci::SC_MOD_CHANGESTYLE;
+    constexpr std::int32_t changeFold = sci::SC_MOD_CHANGEFOLD;
+    constexpr std::int32_t changeLineState = sci::SC_MOD_CHANGELINESTATE;
     struct Case {
         const char* name;
         UINT code;

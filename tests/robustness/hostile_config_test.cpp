@@ -46,7 +46,7 @@ TEST_F(HostileConfigTest, RandomRecordsChangeOnlyTheBoxWidthAndNeverPastItsBound
     const auto below = [&random](std::uint64_t n) { return random() % n; };
     Session session(SessionSettings{}, ""); // the tool publishes nothing; this test does
     EditorControl& editor = session.Control();
-    ToolMapping mapping(SharedConfigSize);
+    ToolMapping mapping(RecordSize);
     ASSERT_TRUE(mapping.Open());
 
     const char* const prefixes[] = {";", "; ", "  ;  ", "\t; "};
@@ -138,7 +138,7 @@ TEST_F(HostileConfigTest, AShortMappingIsCopiedAsFarAsItGoesWithZerosAfter) {
         EditorControl& editor = session.Control();
         // First a whole record, so that every field of the copy holds something.
         {
-            ToolMapping whole(SharedConfigSize);
+            ToolMapping whole(RecordSize);
             whole.Write(MakeRecord(1, 40, 0x334455));
             SetStamp(session.ParentWindow(), 1);
             ASSERT_EQ(BoxWidthAfterEnter(editor), 40);
@@ -182,7 +182,7 @@ TEST_F(HostileConfigTest, StampsCompareSignedAtTheLimits) {
         SCOPED_TRACE("editor " + std::to_string(c.editorStamp) + ", parent " +
                      std::to_string(c.parentStamp));
         Session session(SessionSettings{}, "a b a");
-        ToolMapping mapping(SharedConfigSize);
+        ToolMapping mapping(RecordSize);
         mapping.Write(MakeRecord(c.parentStamp, 30, 0x123456));
         SetStamp(session.EditorWindow(), c.editorStamp);
         SetStamp(session.ParentWindow(), c.parentStamp);
@@ -225,7 +225,7 @@ TEST_F(HostileConfigTest, TheRecordsOwnStampAtTheLimitsDecidesWhetherItIsReadAga
     for (const Sequence& sequence : sequences) {
         SCOPED_TRACE(sequence.name);
         Session session(SessionSettings{}, "");
-        ToolMapping mapping(SharedConfigSize);
+        ToolMapping mapping(RecordSize);
         for (const Step& step : sequence.steps) {
             SCOPED_TRACE("announced " + std::to_string(step.parentStamp));
             mapping.Write(MakeRecord(step.recordStamp, step.width, 0));

@@ -17,7 +17,9 @@
 
 namespace kavrel::test {
 
-using Record = std::array<unsigned char, SharedConfigSize>;
+// The tool's record as the tool writes it, spelt out here apart from the library's own copy.
+constexpr int RecordSize = 31;
+using Record = std::array<unsigned char, RecordSize>;
 
 inline void PutField(Record& record, int offset, std::int64_t value) {
     auto bits = static_cast<std::uint64_t>(value);
