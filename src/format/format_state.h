@@ -25,8 +25,9 @@ struct FormatState {
     // it); read by OnCharAdded (the byte before a typed blank), ReformatLines, FormatLine (the end
     // of the caret line's pass) and CompleteCommentBox.
     Position CaretPos = 0;
-    // The caret's line as captured. Written by SelectRange; read by SelectRange, ReformatLines and
-    // NormaliseSpacing (the caret line's segments keep their end).
+    // The caret's line as captured; -1 for a range of the whole document, where no line is the
+    // caret's. Written by SelectRange; read by SelectRange, ReformatLines and NormaliseSpacing
+    // (the caret line's segments keep their end).
     Line CaretLine = 0;
     // The reformat range, inclusive; RangeFirst is the indentation reference of the lines below
     // it. Written by SelectRange; read by ReformatLines, and RangeFirst by ApplyIndentation.
@@ -122,6 +123,16 @@ struct FormatState {
 };
 
 extern FormatState format;
+
+// Counts over the process's life, for measurement; no load or unload resets them.
+struct FormatCounts {
+    // Code segments the line pass met, and those of them it left out of the spacing rules (empty,
+    // not intact, inline code). Written by the line pass; read by benchmarks.
+    std::uint64_t SegmentsMet = 0;
+    std::uint64_t SegmentsSkipped = 0;
+};
+
+extern FormatCounts formatCounts;
 
 // The steps of a reformat, each over the values above and the editor layer's line context.
 void FormatLine(unsigned flags);
