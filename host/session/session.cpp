@@ -37,6 +37,7 @@ Session::Session(const SessionSettings& settings, const std::string& text)
     s.control = std::make_unique<EditorControl>(s.parent, EditorControlId);
     EditorControl& editor = *s.control;
     s.editor = editor.Window();
+    editor.OfferDirectFunction(settings.directFunction);
 
     if (!settings.styled) {
         // First: the code page, tab and line-end settings below belong to the document.

@@ -37,6 +37,9 @@ struct SessionSettings {
     std::int64_t firstVisible = 0;
     bool served = true;
     NotificationLayout notifications = NotificationLayout::Pointer64;
+    // The control gives its direct function, as Scintilla does; off, it gives none and the
+    // library sends messages, which must come to the same.
+    bool directFunction = true;
 
     // The IDE's own defaults: Sensitive indentation, case correction, its repeated-selection
     // highlight and its word characters.

@@ -49,6 +49,8 @@ constexpr UINT SCI_INDICSETUNDER = 2510;
 constexpr UINT SCI_INDICSETALPHA = 2523;
 constexpr UINT SCI_INDICSETOUTLINEALPHA = 2558;
 constexpr UINT SCI_GETTAG = 2616;
+constexpr UINT SCI_GETDIRECTFUNCTION = 2184;
+constexpr UINT SCI_GETDIRECTPOINTER = 2185;
 
 // Further messages the host programs and tests use.
 constexpr UINT SCI_ADDTEXT = 2001;
@@ -137,6 +139,10 @@ constexpr UINT SCI_GETSELECTIONS = 2570;
 constexpr int SC_CP_UTF8 = 65001;
 constexpr int SC_DOCUMENTOPTION_STYLES_NONE = 0x1;
 constexpr int SC_STATUS_BADALLOC = 2;
+
+// The control's direct function, as SCI_GETDIRECTFUNCTION answers it: its message handling without
+// the window manager, for the control's own thread, called with SCI_GETDIRECTPOINTER's answer.
+using DirectFunction = LRESULT (*)(LPARAM pointer, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Search flags.
 constexpr int SCFIND_WHOLEWORD = 0x2;

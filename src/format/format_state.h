@@ -117,6 +117,16 @@ struct FormatState {
 
 extern FormatState format;
 
+// Counts over the process's life, for measurement; no load or unload resets them.
+struct FormatCounts {
+    // Code segments the line pass met, and those of them it left out of the spacing rules (empty,
+    // not intact, inline code). Written by the line pass; read by benchmarks.
+    std::uint64_t SegmentsMet = 0;
+    std::uint64_t SegmentsSkipped = 0;
+};
+
+extern FormatCounts formatCounts;
+
 // The steps of a reformat, each over the values above and the editor layer's line context.
 void FormatLine(unsigned flags);
 void TrimTrailingBlanks();

@@ -73,13 +73,17 @@ void PassSegments(unsigned flags) {
         // The ";" that opens a comment ends the segment before it and belongs to it.
         if (stopChar == ';') SetFoundRange(FoundRange().start, stop + 1);
         format.SegmentText = GetRangeText(Ignore, Ignore);
+        ++formatCounts.SegmentsMet;
         // The code of a "!" line is inline assembler or C, passed on verbatim: a blank there can
         // change what it means («!JZ .EndIf»), so none is moved.
         if (format.SegmentStart == line.IndentPos && !format.SegmentText.empty() &&
-            format.SegmentText[0] == '!')
+            format.SegmentText[0] == '!') {
+            ++formatCounts.SegmentsSkipped;
             return;
+        }
         std::int64_t segmentDelta = 0;
         // A segment that lost characters on the way in is never written back: it stays as it is.
+        if (format.SegmentText.empty() || !editorLayer.TextIntact) ++formatCounts.SegmentsSkipped;
         if (!format.SegmentText.empty() && editorLayer.TextIntact) {
             format.EditDelta = 0;
             NormaliseSpacing();

@@ -13,6 +13,7 @@
 namespace kavrel {
 
 FormatState format;
+FormatCounts formatCounts;
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "hook/hook.h"
 
+#include "editor/editor_layer.h"
 #include "editor/scintilla.h"
 #include "format/flags.h"
 #include "format/reformat.h"
@@ -83,6 +84,7 @@ void HandleMessage(const CWPRETSTRUCT& message) {
             DispatchNotification(static_cast<std::int32_t>(header->code), header);
         } else if (GetPropA(header->hwndFrom, ServedEditorProperty) != nullptr) {
             binding.EditorWindow = header->hwndFrom;
+            BindDirectAccess(binding.EditorWindow);
             binding.ToolWindow = static_cast<HWND>(GetPropA(message.hwnd, ToolWindowProperty));
             binding.ParentWindow = message.hwnd;
             const OpenCall call;
@@ -94,6 +96,7 @@ void HandleMessage(const CWPRETSTRUCT& message) {
         const OpenCall call;
         OnPasteDone();
     }
+    if (number == static_cast<std::int32_t>(WM_DESTROY)) ForgetDirectAccess(message.hwnd);
     if (message.hwnd == binding.ParentWindow && binding.ParentWindow != nullptr &&
         number == static_cast<std::int32_t>(WM_DESTROY) && IsWindow(binding.ToolWindow))
         PostMessageA(binding.ToolWindow, WM_CLOSE, 0, 0);

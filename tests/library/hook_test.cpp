@@ -58,6 +58,11 @@ TEST_F(HookTest, OnlyAMarkedEditorBindsAndANotificationAlwaysRefreshes) {
     EXPECT_EQ(lookups,
               (std::vector<std::string>{"KAVREL_Scintilla", "KAVREL_Tool",
                                         "KAVREL_SharedConfig_Date", "KAVREL_SharedConfig_Date"}));
+    // The new binding asks the editor how to call it directly, once.
+    EXPECT_EQ(MessagesTo(editorWindow),
+              (std::vector<UINT>{sci::SCI_GETDIRECTFUNCTION, sci::SCI_GETDIRECTPOINTER}));
+    StartLog();
+    Notify(editorWindow, parent, 4242);
     EXPECT_TRUE(MessagesTo(editorWindow).empty());
 }
 

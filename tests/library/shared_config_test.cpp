@@ -194,6 +194,7 @@ TEST_F(SharedConfigTest, AStampGoingBackLeavesTheEditorAsItWas) {
 }
 
 TEST_F(SharedConfigTest, EveryServedNotificationRefreshesFirst) {
+    Insertion(editorWindow, parent, 0, 0); // bound already: nothing asked but the styling
     Publish(1, 0, 0x55);
     SetStamp(parent, 1);
     StartLog();
