@@ -25,8 +25,9 @@ struct FormatState {
     // it); read by OnCharAdded (the byte before a typed blank), ReformatLines, FormatLine (the end
     // of the caret line's pass) and CompleteCommentBox.
     Position CaretPos = 0;
-    // The caret's line as captured. Written by SelectRange; read by SelectRange, ReformatLines and
-    // NormaliseSpacing (the caret line's segments keep their end).
+    // The caret's line as captured; -1 for a range of the whole document, where no line is the
+    // caret's. Written by SelectRange; read by SelectRange, ReformatLines and NormaliseSpacing
+    // (the caret line's segments keep their end).
     Line CaretLine = 0;
     // The reformat range, inclusive; RangeFirst is the indentation reference of the lines below
     // it. Written by SelectRange; read by ReformatLines, and RangeFirst by ApplyIndentation.

@@ -100,6 +100,11 @@ std::uintptr_t nextHook = 0x7000;
 std::uintptr_t nextMapping = 1;
 ATOM nextAtom = 0xC000;
 
+// Registered messages last as long as the process, as the system's do for a session: ResetAll
+// keeps them, so that a library loaded again gets the number it had.
+std::map<std::string, UINT, CaseInsensitiveLess> registeredMessages;
+UINT nextRegisteredMessage = 0xC100;
+
 std::uintptr_t Key(const void* pointer) {
     return reinterpret_cast<std::uintptr_t>(pointer);
 }
@@ -420,6 +425,14 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (window != nullptr && FindWindow(window) == nullptr) return FALSE;
     state.posted.push_back(MSG{window, message, wParam, lParam, 0, {0, 0}});
     return TRUE;
+}
+
+UINT RegisterWindowMessageA(LPCSTR name) {
+    if (name == nullptr || *name == '\0') return 0;
+    auto found = registeredMessages.find(name);
+    if (found == registeredMessages.end())
+        found = registeredMessages.emplace(name, nextRegisteredMessage++).first;
+    return found->second;
 }
 
 BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT remove) {

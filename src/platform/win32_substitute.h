@@ -140,6 +140,8 @@ HANDLE RemovePropA(HWND window, LPCSTR name);
 BOOL IsWindow(HWND window);
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The same number for the same name (without regard to ASCII case), from 0xC000 up; 0 for no name.
+UINT RegisterWindowMessageA(LPCSTR name);
 LPSTR CharLowerA(LPSTR text);
 ATOM RegisterClassA(const WNDCLASSA* windowClass);
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,

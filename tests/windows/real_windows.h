@@ -16,8 +16,9 @@ constexpr const char* StampProperty = "KAVREL_SharedConfig_Date";
 constexpr const char* ServedProperty = "KAVREL_Scintilla";
 constexpr const char* ToolProperty = "KAVREL_Tool";
 
-// A code the library routes nowhere, so a notification with it runs only the configuration refresh.
-constexpr UINT OtherNotification = sci::SCN_PAINTED;
+// A typed character that is no trigger (0): a notification with it runs only the configuration
+// refresh, which other notifications than typing and update-UI leave alone.
+constexpr UINT OtherNotification = sci::SCN_CHARADDED;
 
 // kavrel.dll from this program's folder, hooked into this thread as the companion tool does it.
 class HookedLibrary {
