@@ -44,6 +44,8 @@ struct FileSettings {
 FileSettings SettingsFor(const std::string& path, const RunOptions& options,
                          EditorConfigLookup& editorconfig) {
     FileSettings settings{options.format, {}};
+    // The formatted text may be a few times the input, not a thousand.
+    settings.format.largestOutput = 4 * options.sizeLimit;
     const std::string lookup = path == kStandardInput ? options.stdinPath : path;
     if (!options.editorconfig || lookup.empty()) return settings;
     const EditorConfigSettings config = editorconfig.For(lookup);
