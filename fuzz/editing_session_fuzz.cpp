@@ -109,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     settings.tabWidth = data.ConsumeIntegralInRange<int>(1, 9);
     settings.useTabs = data.ConsumeBool();
     settings.eolMode = data.ConsumeIntegralInRange<int>(sci::SC_EOL_CRLF, sci::SC_EOL_LF);
-    settings.hostIndent = data.ConsumeBool();
+    settings.indentMode =
+        data.ConsumeBool() ? kavrel::host::IndentMode::Block : kavrel::host::IndentMode::None;
     settings.viewLines = data.ConsumeIntegralInRange<int>(1, 12);
     if (data.ConsumeBool()) settings.separatorWidth = data.ConsumeIntegral<std::int64_t>() % 5000;
     const std::string document = SomeText(data, 2000, 1 << 15);

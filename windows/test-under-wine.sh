@@ -58,22 +58,31 @@ run_scenarios() {
 }
 
 # Every scenario file in the real Scintilla control, once with the records the control sends
-# itself (pointer-sized positions, the current IDE) and once rewritten by the IDE stand-in into
-# the Scintilla 3.x layout, as an older IDE sends them; a file's own setting wins over either.
+# itself (pointer-sized positions, the current IDE), once rewritten by the IDE stand-in into the
+# Scintilla 3.x layout, as an older IDE sends them (a file's own setting wins over either), and
+# once in the IDE with its default preferences (Sensitive indentation, case correction, its own
+# highlight), where a file written for other preferences without checks for them is skipped.
 scenario_root=tests/scenarios
 mapfile -t scenarios < <(find "$scenario_root" -name '*.scn' | sort)
 if ((${#scenarios[@]} == 0)); then
   fail "no scenario files under $scenario_root"
 else
-  for layout in 64 32; do
+  for play in 64 32 ide; do
     rc=0
-    log="$build_dir/scenarios-real-$layout.log"
-    run_scenarios "$bin/kavrel-replay.exe" "$log" --notifications "$layout" "${scenarios[@]}" || rc=$?
-    if ((rc == 0)); then
-      echo "ok scenarios with kavrel.dll, $layout-bit notification records: $(tail -n1 "$log")"
+    log="$build_dir/scenarios-real-$play.log"
+    if [[ $play == ide ]]; then
+      what="the IDE's default preferences"
+      run_scenarios "$bin/kavrel-replay.exe" "$log" --ide-defaults "${scenarios[@]}" || rc=$?
     else
-      grep -v '^ok ' "$log" >&2 || true
-      fail "scenarios with kavrel.dll, $layout-bit notification records (exit $rc)"
+      what="$play-bit notification records"
+      run_scenarios "$bin/kavrel-replay.exe" "$log" --notifications "$play" "${scenarios[@]}" ||
+        rc=$?
+    fi
+    if ((rc == 0)); then
+      echo "ok scenarios with kavrel.dll, $what: $(tail -n1 "$log")"
+    else
+      grep -v -e '^ok ' -e '^skip ' "$log" >&2 || true
+      fail "scenarios with kavrel.dll, $what (exit $rc)"
     fi
   done
 fi
@@ -92,7 +101,7 @@ fi
 inert_dir="$bin/inert"
 cp "$bin/kavrel-replay.exe" "$inert_dir/"
 proven=0
-for folder in format indent continuation comment-box highlight; do
+for folder in format indent continuation comment-box highlight ide; do
   mapfile -t files < <(find "$scenario_root/$folder" -name '*.scn' 2>/dev/null | sort)
   if ((${#files[@]} == 0)); then
     echo "skip $folder: no scenario files yet"

@@ -13,6 +13,18 @@ namespace {
 constexpr UINT ChooseCaretXMessage = 2399; // SCI_CHOOSECARETX
 }
 
+void EditorControl::SetShortcut(ShortcutKey key, std::function<void()> action) {
+    (key == ShortcutKey::Enter ? enterShortcut_ : tabShortcut_) = std::move(action);
+}
+
+bool EditorControl::RunShortcut(ShortcutKey key) {
+    const std::function<void()>& action = key == ShortcutKey::Enter ? enterShortcut_ : tabShortcut_;
+    if (!action) return false;
+    action();
+    Pump();
+    return true;
+}
+
 void EditorControl::PlaceCaret(std::int64_t pos) {
     Select(pos, pos);
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@
 #include "platform/win32.h"
 
 namespace kavrel::host {
+
+// Keys a host may take for itself before the control sees them, as the IDE's keyboard shortcuts
+// do: the key never reaches the control's key map, and no character follows it.
+enum class ShortcutKey { Enter, Tab };
 
 struct IndicatorRun {
     std::int64_t start;
@@ -44,11 +49,18 @@ public:
     // window decides it; the line height is the control's own.
     void SetViewLines(std::int64_t lines);
 
+    // From now on the key runs `action` (empty: the control's key map again).
+    void SetShortcut(ShortcutKey key, std::function<void()> action);
+
     // User actions, each through the control's own path: typed characters through its character
-    // input (SCN_CHARADDED), keys through its key map, the paste as the IDE's paste command
-    // (SCI_PASTE sent to the window) after the clipboard took the text.
+    // input (SCN_CHARADDED), keys through its key map or the host's shortcut, the paste as the
+    // IDE's paste command (SCI_PASTE sent to the window) after the clipboard took the text.
+    // A typed character comes as a character key press (VK_PACKET, as typed text that is no key
+    // of the keyboard's own): it reaches the control's character input even for a tab, whose key
+    // the key map would take.
     void TypeCharacter(std::string_view utf8Character); // one character, as a key press
     void PressEnter();
+    void PressTab();
     void Backspace();
     void Delete();
     void MoveLeft();
@@ -83,7 +95,12 @@ public:
     struct Impl; // per platform
 
 private:
+    // True when a shortcut took the key (then the view has been pumped).
+    bool RunShortcut(ShortcutKey key);
+
     std::unique_ptr<Impl> impl_;
+    std::function<void()> enterShortcut_;
+    std::function<void()> tabShortcut_;
 };
 
 } // namespace kavrel::host

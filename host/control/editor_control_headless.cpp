@@ -109,8 +109,8 @@ struct EditorControl::Impl {
                                reinterpret_cast<LPARAM>(&full));
     }
 
-    void Key(Scintilla::Keys key, Scintilla::KeyMod modifiers = Scintilla::KeyMod::Norm) {
-        control.Key(static_cast<int>(key), static_cast<int>(modifiers));
+    bool Key(Scintilla::Keys key, Scintilla::KeyMod modifiers = Scintilla::KeyMod::Norm) {
+        return control.Key(static_cast<int>(key), static_cast<int>(modifiers));
     }
 
     HWND parent;
@@ -186,7 +186,13 @@ void EditorControl::TypeCharacter(std::string_view utf8Character) {
 }
 
 void EditorControl::PressEnter() {
+    if (RunShortcut(ShortcutKey::Enter)) return;
     impl_->Key(Scintilla::Keys::Return);
+    Pump();
+}
+void EditorControl::PressTab() {
+    if (RunShortcut(ShortcutKey::Tab)) return;
+    impl_->Key(Scintilla::Keys::Tab);
     Pump();
 }
 void EditorControl::Backspace() {

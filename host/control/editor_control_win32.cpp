@@ -32,6 +32,7 @@ struct Key {
     bool extended;
 };
 constexpr Key ReturnKey{VK_RETURN, 0x1C, false};
+constexpr Key TabKey{VK_TAB, 0x0F, false};
 constexpr Key BackKey{VK_BACK, 0x0E, false};
 constexpr Key DeleteKey{VK_DELETE, 0x53, true};
 constexpr Key LeftKey{VK_LEFT, 0x4B, true};
@@ -241,12 +242,24 @@ void EditorControl::TypeCharacter(std::string_view utf8Character) {
         PressEnter();
         return;
     }
-    for (wchar_t unit : Utf16(utf8Character)) SendMessageW(impl_->window, WM_CHAR, unit, 1);
+    // A whole key press of the character, as typed text arrives (VK_PACKET): a bare WM_CHAR of a
+    // control character after a key the key map took is dropped by the control, so a tab typed
+    // after Enter would vanish; the packet key is no key of the map.
+    const LPARAM down = 1;
+    SendMessageW(impl_->window, WM_KEYDOWN, VK_PACKET, down);
+    for (wchar_t unit : Utf16(utf8Character)) SendMessageW(impl_->window, WM_CHAR, unit, down);
+    SendMessageW(impl_->window, WM_KEYUP, VK_PACKET, down | KeyUpFlags);
     Pump();
 }
 
 void EditorControl::PressEnter() {
+    if (RunShortcut(ShortcutKey::Enter)) return;
     impl_->KeyPress(ReturnKey, true, L'\r');
+    Pump();
+}
+void EditorControl::PressTab() {
+    if (RunShortcut(ShortcutKey::Tab)) return;
+    impl_->KeyPress(TabKey, true, L'\t');
     Pump();
 }
 void EditorControl::Backspace() {

@@ -43,7 +43,7 @@ std::string PasteIntoEngine(std::string text, const EngineSettings& settings,
     sessionSettings.tabWidth = settings.tabWidth;
     sessionSettings.useTabs = settings.useTabs;
     sessionSettings.eolMode = sci::SC_EOL_LF;
-    sessionSettings.hostIndent = false; // the host's own indentation acts on Enter only
+    sessionSettings.indentMode = host::IndentMode::None; // the host's acts on Enter only
     // A batch session: nothing here undoes or reads a style.
     sessionSettings.collectUndo = false;
     sessionSettings.styled = false;

@@ -1,5 +1,8 @@
-// kavrel-replay [--print] [--notifications 64|32] FILE...: plays scenario files through the
-// library's hook entry. --notifications sets the layout for files that do not set it.
+// kavrel-replay [--print] [--notifications 64|32] [--ide-defaults] FILE...: plays scenario files
+// through the library's hook entry. --notifications sets the layout for files that do not set it;
+// --ide-defaults plays every file in the IDE as installed (Sensitive indentation, case correction,
+// its own highlight), skipping a file written for other IDE preferences that has no checks for
+// that play.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -9,9 +12,10 @@
 
 namespace {
 
-enum class Result { Passed, Failed, Malformed };
+enum class Result { Passed, Skipped, Failed, Malformed };
 
-Result RunFile(const std::string& path, bool print, const kavrel::host::SessionSettings& defaults) {
+Result RunFile(const std::string& path, bool print, bool ideDefaults,
+               const kavrel::host::SessionSettings& defaults) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         std::cerr << path << ":0: cannot be read\n";
@@ -20,8 +24,11 @@ Result RunFile(const std::string& path, bool print, const kavrel::host::SessionS
     std::ostringstream content;
     content << file.rdbuf();
     try {
-        const kavrel::replay::Scenario scenario =
-            kavrel::replay::ParseScenario(content.str(), defaults);
+        kavrel::replay::Scenario scenario = kavrel::replay::ParseScenario(content.str(), defaults);
+        if (ideDefaults && !kavrel::replay::PrepareIdeDefaultsPlay(scenario)) {
+            std::cout << "skip " << path << " (written for other IDE preferences)\n";
+            return Result::Skipped;
+        }
         if (print) {
             std::cout << "=== " << path << "\n";
             kavrel::replay::PrintScenario(scenario, std::cout);
@@ -48,14 +55,18 @@ Result RunFile(const std::string& path, bool print, const kavrel::host::SessionS
 int main(int argc, char** argv) {
     // Unbuffered, so that a crash keeps every line printed before it.
     std::cout << std::unitbuf;
-    const char* const usage = "usage: kavrel-replay [--print] [--notifications 64|32] FILE...\n";
+    const char* const usage =
+        "usage: kavrel-replay [--print] [--notifications 64|32] [--ide-defaults] FILE...\n";
     bool print = false;
+    bool ideDefaults = false;
     kavrel::host::SessionSettings defaults;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--print") {
             print = true;
+        } else if (argument == "--ide-defaults") {
+            ideDefaults = true;
         } else if (argument == "--notifications") {
             const std::string layout = i + 1 < argc ? argv[++i] : "";
             if (layout == "64") {
@@ -75,16 +86,23 @@ int main(int argc, char** argv) {
         return 2;
     }
     int passed = 0;
+    int skipped = 0;
     int failed = 0;
     bool malformed = false;
     for (const std::string& path : files) {
-        const Result result = RunFile(path, print, defaults);
+        const Result result = RunFile(path, print, ideDefaults, defaults);
         if (result == Result::Passed)
             ++passed;
+        else if (result == Result::Skipped)
+            ++skipped;
         else
             ++failed;
         malformed = malformed || result == Result::Malformed;
     }
-    if (!print) std::cout << passed << " passed, " << failed << " failed\n";
+    if (!print) {
+        std::cout << passed << " passed, " << failed << " failed";
+        if (skipped > 0) std::cout << ", " << skipped << " skipped";
+        std::cout << "\n";
+    }
     return malformed ? 2 : (failed > 0 ? 1 : 0);
 }

@@ -29,7 +29,21 @@ struct Place {
 };
 
 // Keys that take no argument, each one user action.
-enum class Key { Enter, Backspace, Delete, Left, Right, Up, Down, Home, End, Undo, Redo, ShowAll };
+enum class Key {
+    Enter,
+    Tab,
+    Backspace,
+    Delete,
+    Left,
+    Right,
+    Up,
+    Down,
+    Home,
+    End,
+    Undo,
+    Redo,
+    ShowAll
+};
 
 struct TypeText {
     std::string text; // escapes resolved; a line break is the Enter key
@@ -75,9 +89,14 @@ struct KeysSection {
     std::vector<Action> actions;
 };
 
+// Which plays of a file a check belongs to: as the file is written, with the IDE's defaults
+// forced on it, or both.
+enum class Play { Both, AsWritten, IdeDefaults };
+
 struct Check {
-    enum class Kind { Expect, Marks };
+    enum class Kind { Expect, Marks, IdeMarks };
     Kind kind = Kind::Expect;
+    Play play = Play::Both;
     int line = 0;
     std::string text;
     std::optional<Selection> selection; // expect: checked only when given
@@ -86,6 +105,10 @@ struct Check {
 
 struct Scenario {
     host::SessionSettings settings;
+    // The file names one of the IDE's editor preferences (indentation mode, case correction, its
+    // highlight, word characters): it is written for that IDE, not for the IDE's defaults.
+    bool ideDeclared = false;
+    bool hasIdeDefaultsChecks = false; // checks of its own for the play with the IDE's defaults
     std::string text;
     Selection selection;
     std::vector<std::variant<KeysSection, Check>> sections;
@@ -94,6 +117,11 @@ struct Scenario {
 // Throws ScenarioError for a malformed file. A setting the file does not give keeps its value
 // in defaults.
 Scenario ParseScenario(std::string_view content, const host::SessionSettings& defaults = {});
+
+// The play with the IDE's defaults: false when the file is written for other IDE preferences
+// and has no checks for the defaults (it is not played so). Otherwise the settings take the
+// IDE's defaults, and the checks meant for them replace those they stand for.
+bool PrepareIdeDefaultsPlay(Scenario& scenario);
 
 // The text argument of type and paste with \n, \t, \s and \\ resolved.
 std::string ResolveEscapes(std::string_view argument);

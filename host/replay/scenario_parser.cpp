@@ -117,8 +117,31 @@ void ApplySetting(host::SessionSettings& settings, std::string_view key, std::st
             settings.eolMode = sci::SC_EOL_CR;
         else
             throw ScenarioError(line, "eol is lf, crlf or cr, not " + Quoted(value));
+    } else if (key == "ide-preferences") {
+        if (value != "defaults")
+            throw ScenarioError(line, "ide-preferences takes defaults, not " + Quoted(value));
+        settings.IdeDefaults();
+    } else if (key == "indent-mode") {
+        if (value == "sensitive")
+            settings.indentMode = host::IndentMode::Sensitive;
+        else if (value == "block")
+            settings.indentMode = host::IndentMode::Block;
+        else if (value == "none")
+            settings.indentMode = host::IndentMode::None;
+        else
+            throw ScenarioError(line,
+                                "indent-mode is sensitive, block or none, not " + Quoted(value));
     } else if (key == "host-indent") {
-        settings.hostIndent = YesNo(value, line);
+        // The older spelling of indent-mode block / none.
+        settings.indentMode = YesNo(value, line) ? host::IndentMode::Block : host::IndentMode::None;
+    } else if (key == "case-correction") {
+        settings.caseCorrection = YesNo(value, line);
+    } else if (key == "ide-highlight") {
+        settings.repeatHighlight = YesNo(value, line);
+    } else if (key == "word-chars") {
+        if (value != "ide" && value != "scintilla")
+            throw ScenarioError(line, "word-chars is ide or scintilla, not " + Quoted(value));
+        settings.ideWordChars = value == "ide";
     } else if (key == "separator-width") {
         settings.separatorWidth = Integer(value, line);
     } else if (key == "colour") {
@@ -145,10 +168,19 @@ Action ParseAction(std::string_view text, int line) {
     Action action{line, {}};
 
     static const std::map<std::string_view, Key, std::less<>> keys = {
-        {"enter", Key::Enter}, {"backspace", Key::Backspace}, {"delete", Key::Delete},
-        {"left", Key::Left},   {"right", Key::Right},         {"up", Key::Up},
-        {"down", Key::Down},   {"home", Key::Home},           {"end", Key::End},
-        {"undo", Key::Undo},   {"redo", Key::Redo},           {"show-all", Key::ShowAll},
+        {"enter", Key::Enter},
+        {"tab", Key::Tab},
+        {"backspace", Key::Backspace},
+        {"delete", Key::Delete},
+        {"left", Key::Left},
+        {"right", Key::Right},
+        {"up", Key::Up},
+        {"down", Key::Down},
+        {"home", Key::Home},
+        {"end", Key::End},
+        {"undo", Key::Undo},
+        {"redo", Key::Redo},
+        {"show-all", Key::ShowAll},
     };
     if (auto key = keys.find(name); key != keys.end()) {
         ExpectArgumentCount(words, 0, 0, line);
@@ -221,20 +253,38 @@ int LineOfOffset(const std::vector<SourceLine>& lines, int header, std::size_t o
     return lines.empty() ? header : lines.back().number;
 }
 
-enum class SectionKind { Settings, Doc, Keys, Expect, Marks };
+enum class SectionKind { Settings, Doc, Keys, Expect, Marks, IdeMarks };
+
+struct SectionHeading {
+    SectionKind kind;
+    bool forIdeDefaults = false; // "--- expect ide-defaults": a check for that play only
+};
+
+bool IsCheck(SectionKind kind) {
+    return kind == SectionKind::Expect || kind == SectionKind::Marks ||
+           kind == SectionKind::IdeMarks;
+}
 
 // Only "--- NAME" starts a section: a line of dashes alone, or dashes run into other text, is a
 // line like any other (literal in a document, an error where the section expects something else).
-std::optional<SectionKind> SectionHeader(std::string_view line, int number) {
+std::optional<SectionHeading> SectionHeader(std::string_view line, int number) {
     if (!line.starts_with("--- ")) return std::nullopt;
-    const std::string_view name = Trim(line.substr(4));
-    if (name.empty()) throw ScenarioError(number, "a section header is '--- NAME'");
-    if (name == "settings") return SectionKind::Settings;
-    if (name == "doc") return SectionKind::Doc;
-    if (name == "keys") return SectionKind::Keys;
-    if (name == "expect") return SectionKind::Expect;
-    if (name == "marks") return SectionKind::Marks;
-    throw ScenarioError(number, "unknown section " + Quoted(name));
+    const std::vector<std::string_view> words = Words(line.substr(4));
+    if (words.empty()) throw ScenarioError(number, "a section header is '--- NAME'");
+    static const std::map<std::string_view, SectionKind, std::less<>> kinds = {
+        {"settings", SectionKind::Settings}, {"doc", SectionKind::Doc},
+        {"keys", SectionKind::Keys},         {"expect", SectionKind::Expect},
+        {"marks", SectionKind::Marks},       {"ide-marks", SectionKind::IdeMarks}};
+    const auto kind = kinds.find(words[0]);
+    if (kind == kinds.end()) throw ScenarioError(number, "unknown section " + Quoted(words[0]));
+    SectionHeading heading{kind->second};
+    if (words.size() == 2 && words[1] == "ide-defaults" && IsCheck(heading.kind)) {
+        heading.forIdeDefaults = true;
+    } else if (words.size() != 1) {
+        throw ScenarioError(number, "only expect, marks and ide-marks take 'ide-defaults' after "
+                                    "their name");
+    }
+    return heading;
 }
 
 class Parser {
@@ -242,13 +292,13 @@ public:
     explicit Parser(const host::SessionSettings& defaults) { scenario_.settings = defaults; }
 
     Scenario Parse(std::string_view content) {
-        std::optional<SectionKind> kind;
+        std::optional<SectionHeading> kind;
         int header = 0;
         std::vector<SourceLine> body;
         for (const SourceLine& line : SplitLines(content)) {
-            if (std::optional<SectionKind> next = SectionHeader(line.text, line.number)) {
+            if (std::optional<SectionHeading> next = SectionHeader(line.text, line.number)) {
                 if (kind) Finish(*kind, header, body);
-                Begin(*next, line.number);
+                Begin(next->kind, line.number);
                 kind = next;
                 header = line.number;
                 body.clear();
@@ -274,7 +324,8 @@ private:
         seenAny_ = true;
     }
 
-    void Finish(SectionKind kind, int header, const std::vector<SourceLine>& body) {
+    void Finish(const SectionHeading& heading, int header, const std::vector<SourceLine>& body) {
+        const SectionKind kind = heading.kind;
         switch (kind) {
             case SectionKind::Settings:
                 for (const SourceLine& line : body) {
@@ -286,6 +337,10 @@ private:
                         throw ScenarioError(line.number,
                                             "setting " + Quoted(words[0]) + " given twice");
                     ApplySetting(scenario_.settings, words[0], words[1], line.number);
+                    static const std::set<std::string_view, std::less<>> ideKeys = {
+                        "ide-preferences", "indent-mode",   "host-indent",
+                        "case-correction", "ide-highlight", "word-chars"};
+                    if (ideKeys.count(words[0]) != 0) scenario_.ideDeclared = true;
                 }
                 break;
             case SectionKind::Doc: {
@@ -306,15 +361,28 @@ private:
                 break;
             }
             case SectionKind::Expect:
-            case SectionKind::Marks: {
-                const bool marks = kind == SectionKind::Marks;
+            case SectionKind::Marks:
+            case SectionKind::IdeMarks: {
+                const bool marks = kind != SectionKind::Expect;
                 const MarkedText decoded = Decode(body, header, marks, false);
                 Check check;
-                check.kind = marks ? Check::Kind::Marks : Check::Kind::Expect;
+                check.kind = kind == SectionKind::Expect  ? Check::Kind::Expect
+                             : kind == SectionKind::Marks ? Check::Kind::Marks
+                                                          : Check::Kind::IdeMarks;
                 check.line = header;
                 check.text = decoded.text;
                 check.selection = decoded.selection;
                 check.runs = MergeTouchingRuns(decoded.runs);
+                if (heading.forIdeDefaults) {
+                    check.play = Play::IdeDefaults;
+                    scenario_.hasIdeDefaultsChecks = true;
+                    // It stands for the check of its kind right before it, in that play.
+                    if (!scenario_.sections.empty())
+                        if (auto* before = std::get_if<Check>(&scenario_.sections.back());
+                            before != nullptr && before->kind == check.kind &&
+                            before->play == Play::Both)
+                            before->play = Play::AsWritten;
+                }
                 scenario_.sections.emplace_back(std::move(check));
                 break;
             }
@@ -377,6 +445,24 @@ std::string ResolveEscapes(std::string_view argument) {
 
 Scenario ParseScenario(std::string_view content, const host::SessionSettings& defaults) {
     return Parser(defaults).Parse(content);
+}
+
+bool PrepareIdeDefaultsPlay(Scenario& scenario) {
+    host::SessionSettings ide = scenario.settings;
+    ide.IdeDefaults();
+    const host::SessionSettings& own = scenario.settings;
+    const bool written =
+        own.indentMode == ide.indentMode && own.caseCorrection == ide.caseCorrection &&
+        own.repeatHighlight == ide.repeatHighlight && own.ideWordChars == ide.ideWordChars;
+    if (scenario.ideDeclared && !written && !scenario.hasIdeDefaultsChecks) return false;
+    scenario.settings = ide;
+    std::erase_if(scenario.sections, [](const auto& section) {
+        const auto* check = std::get_if<Check>(&section);
+        return check != nullptr && check->play == Play::AsWritten;
+    });
+    for (auto& section : scenario.sections)
+        if (auto* check = std::get_if<Check>(&section)) check->play = Play::Both;
+    return true;
 }
 
 } // namespace kavrel::replay

@@ -38,9 +38,9 @@ public:
     std::string Text() const { return control_.Text(); }
     Selection CurrentSelection() const { return {control_.Anchor(), control_.Caret()}; }
 
-    std::vector<MarkedRun> IndicatorRuns() const {
+    std::vector<MarkedRun> IndicatorRuns(int indicator = contract::OccurrenceIndicator) const {
         std::vector<MarkedRun> runs;
-        for (const host::IndicatorRun& run : control_.IndicatorRuns(contract::OccurrenceIndicator))
+        for (const host::IndicatorRun& run : control_.IndicatorRuns(indicator))
             if (run.value != 0) runs.push_back({run.start, run.end});
         return MergeTouchingRuns(std::move(runs));
     }
@@ -78,6 +78,7 @@ private:
     void Do(const PressKey& press) {
         switch (press.key) {
             case Key::Enter: control_.PressEnter(); break;
+            case Key::Tab: control_.PressTab(); break;
             case Key::Backspace: control_.Backspace(); break;
             case Key::Delete: control_.Delete(); break;
             case Key::Left: control_.MoveLeft(); break;
@@ -149,9 +150,11 @@ std::optional<std::string> Verify(const Check& check, const Player& player) {
         return Listing("expect", check.line, EncodeCaretMarks(check.text, check.selection),
                        EncodeCaretMarks(text, actual));
     }
-    const std::vector<MarkedRun> runs = player.IndicatorRuns();
+    const bool ide = check.kind == Check::Kind::IdeMarks;
+    const std::vector<MarkedRun> runs =
+        player.IndicatorRuns(ide ? host::IdeRepeatIndicator : contract::OccurrenceIndicator);
     if (text == check.text && runs == check.runs) return std::nullopt;
-    return Listing("marks", check.line, EncodeRunMarks(check.text, check.runs),
+    return Listing(ide ? "ide-marks" : "marks", check.line, EncodeRunMarks(check.text, check.runs),
                    EncodeRunMarks(text, runs));
 }
 
@@ -162,9 +165,12 @@ RunOutcome RunScenario(const Scenario& scenario) {
     for (const auto& section : scenario.sections) {
         if (const auto* keys = std::get_if<KeysSection>(&section)) {
             for (const Action& action : keys->actions) player.Play(action);
-        } else if (auto failure = Verify(std::get<Check>(section), player)) {
-            return {false, *failure};
+            continue;
         }
+        // Checks for the play with the IDE's defaults wait for that play.
+        const Check& check = std::get<Check>(section);
+        if (check.play == Play::IdeDefaults) continue;
+        if (auto failure = Verify(check, player)) return {false, *failure};
     }
     return {};
 }
@@ -180,6 +186,9 @@ void PrintScenario(const Scenario& scenario, std::ostream& out) {
             << ToPlainLineEnds(EncodeCaretMarks(text, player.CurrentSelection())) << "\n";
         if (const std::vector<MarkedRun> runs = player.IndicatorRuns(); !runs.empty())
             out << "--- marks\n" << ToPlainLineEnds(EncodeRunMarks(text, runs)) << "\n";
+        if (const std::vector<MarkedRun> runs = player.IndicatorRuns(host::IdeRepeatIndicator);
+            !runs.empty())
+            out << "--- ide-marks\n" << ToPlainLineEnds(EncodeRunMarks(text, runs)) << "\n";
     }
 }
 

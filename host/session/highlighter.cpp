@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace kavrel::host {
 namespace {
@@ -36,11 +36,12 @@ std::string Lower(std::string_view word) {
     return lower;
 }
 
-const std::unordered_set<std::string>& Keywords() {
-    static const std::unordered_set<std::string> keywords = [] {
-        std::unordered_set<std::string> set;
-        for (const char* word : keywordList) set.insert(Lower(word));
-        return set;
+// Lower-case word → the IDE's spelling.
+const std::unordered_map<std::string, std::string_view>& Keywords() {
+    static const std::unordered_map<std::string, std::string_view> keywords = [] {
+        std::unordered_map<std::string, std::string_view> map;
+        for (const char* word : keywordList) map.emplace(Lower(word), word);
+        return map;
     }();
     return keywords;
 }
@@ -60,6 +61,11 @@ bool IsHexDigit(unsigned char c) {
 
 bool IsKeyword(std::string_view word) {
     return Keywords().count(Lower(word)) != 0;
+}
+
+std::string_view KeywordSpelling(std::string_view word) {
+    const auto found = Keywords().find(Lower(word));
+    return found == Keywords().end() ? std::string_view() : found->second;
 }
 
 void StyleLine(std::string_view line, unsigned char* styles) {

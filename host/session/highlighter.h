@@ -21,4 +21,7 @@ void StyleLine(std::string_view line, unsigned char* styles);
 
 bool IsKeyword(std::string_view word);
 
+// The keyword as the IDE writes it («xor» → «XOr»), or an empty view for a word that is none.
+std::string_view KeywordSpelling(std::string_view word);
+
 } // namespace kavrel::host

@@ -31,22 +31,9 @@ bool IsLastLineEndCharacter(HWND editor, int ch) {
     return ch == (mode == sci::SC_EOL_CR ? '\r' : '\n');
 }
 
-// As the PureBasic IDE does: the new line takes the indentation of the line above, in columns,
-// and the caret goes after it.
-void IndentNewLine(HWND editor) {
-    const auto caret = Ask(editor, sci::SCI_GETCURRENTPOS);
-    const auto line = Ask(editor, sci::SCI_LINEFROMPOSITION, caret);
-    if (line <= 0) return;
-    const auto above = Ask(editor, sci::SCI_GETLINEINDENTATION, line - 1);
-    Ask(editor, sci::SCI_SETLINEINDENTATION, line, above);
-    Ask(editor, sci::SCI_GOTOPOS, Ask(editor, sci::SCI_GETLINEINDENTPOSITION, line));
-}
-
-// Container styling: every line from the first one not yet styled to the one holding upTo gets
-// the highlighter's styles; line ends take the default style.
-void StyleLines(HWND editor, std::int64_t upTo) {
-    const auto firstLine = Ask(editor, sci::SCI_LINEFROMPOSITION, Ask(editor, SciGetEndStyled));
-    const auto lastLine = Ask(editor, sci::SCI_LINEFROMPOSITION, upTo);
+// Container styling: every line from first to last gets the highlighter's styles; line ends take
+// the default style.
+void StyleLines(HWND editor, std::int64_t firstLine, std::int64_t lastLine) {
     std::string text;
     std::vector<unsigned char> styles;
     for (auto line = firstLine; line <= lastLine; ++line) {
@@ -62,6 +49,47 @@ void StyleLines(HWND editor, std::int64_t upTo) {
         Ask(editor, SciStartStyling, start);
         Ask(editor, SciSetStylingEx, length, reinterpret_cast<LPARAM>(styles.data()));
     }
+}
+
+// SCN_STYLENEEDED: from the first line not yet styled to the one holding upTo. The case correction
+// comes first (it edits the text, inside the control's styling, as the IDE's does), sparing the
+// word being typed.
+void StyleNeeded(HWND editor, IdeWindow& ide, std::int64_t upTo) {
+    const auto firstLine = Ask(editor, sci::SCI_LINEFROMPOSITION, Ask(editor, SciGetEndStyled));
+    const auto lastLine = Ask(editor, sci::SCI_LINEFROMPOSITION, upTo);
+    if (ide.options.caseCorrection) {
+        ide.state.correcting = true;
+        CorrectKeywordCase(editor, firstLine, lastLine, true);
+        ide.state.correcting = false;
+    }
+    StyleLines(editor, firstLine, lastLine);
+    // So that typing never merges into one undo step across a repaint.
+    if (ide.options.caseCorrection) {
+        Ask(editor, sci::SCI_BEGINUNDOACTION);
+        Ask(editor, sci::SCI_ENDUNDOACTION);
+    }
+}
+
+// SCN_UPDATEUI: a line the caret left after a change is corrected and styled again; then the
+// repeated-selection highlight.
+void UpdateUi(HWND editor, IdeWindow& ide, int updated) {
+    IdeEditorState& state = ide.state;
+    const auto line = Ask(editor, sci::SCI_LINEFROMPOSITION, Ask(editor, sci::SCI_GETCURRENTPOS));
+    if (ide.options.caseCorrection && line != state.caretLine) {
+        if (state.lineChanged && state.caretLine >= 0 &&
+            state.caretLine < Ask(editor, sci::SCI_GETLINECOUNT)) {
+            state.correcting = true;
+            if (CorrectKeywordCase(editor, state.caretLine, state.caretLine, false) &&
+                ide.options.styling)
+                StyleLines(editor, state.caretLine, state.caretLine);
+            state.correcting = false;
+        }
+        state.lineChanged = false;
+    }
+    state.caretLine = line;
+    if (ide.options.repeatHighlight &&
+        (updated & (sci::SC_UPDATE_SELECTION | sci::SC_UPDATE_CONTENT)))
+        HighlightRepeatedSelection(editor);
 }
 
 // Rewrites the control's record in place into the layout of Scintilla 3.x, as an IDE of that
@@ -98,24 +126,36 @@ void ToScintilla3Layout(void* record) {
 }
 
 LRESULT CALLBACK IdeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    const auto* options =
-        reinterpret_cast<const IdeWindowOptions*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (message != WM_NOTIFY || options == nullptr || lParam == 0)
+    auto* ide = reinterpret_cast<IdeWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (message != WM_NOTIFY || ide == nullptr || lParam == 0)
         return DefWindowProcA(window, message, wParam, lParam);
+    const IdeWindowOptions& options = ide->options;
     auto* record = reinterpret_cast<sci::Notification64*>(lParam);
     HWND editor = record->nmhdr.hwndFrom;
-    if (options->styling && record->nmhdr.code == ScnStyleNeeded)
-        StyleLines(editor, record->position);
-    if (options->hostIndent && record->nmhdr.code == sci::SCN_CHARADDED &&
-        IsLastLineEndCharacter(editor, record->ch))
-        IndentNewLine(editor);
-    if (options->notifications == NotificationLayout::Position32) ToScintilla3Layout(record);
+    switch (record->nmhdr.code) {
+        case ScnStyleNeeded:
+            if (options.styling) StyleNeeded(editor, *ide, record->position);
+            break;
+        case sci::SCN_CHARADDED:
+            if (!IsLastLineEndCharacter(editor, record->ch)) break;
+            if (options.indentMode == IndentMode::Sensitive) IndentNewLineSensitive(editor);
+            if (options.indentMode == IndentMode::Block) IndentNewLineAsBlock(editor);
+            break;
+        case sci::SCN_MODIFIED:
+            if ((record->modificationType & (sci::SC_MOD_INSERTTEXT | sci::SC_MOD_DELETETEXT)) &&
+                !ide->state.correcting)
+                ide->state.lineChanged = true;
+            break;
+        case sci::SCN_UPDATEUI: UpdateUi(editor, *ide, record->updated); break;
+        default: break;
+    }
+    if (options.notifications == NotificationLayout::Position32) ToScintilla3Layout(record);
     return 0;
 }
 
 } // namespace
 
-HWND CreateIdeWindow(const IdeWindowOptions& options) {
+HWND CreateIdeWindow(IdeWindow& ide) {
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = IdeWindowProc;
     windowClass.hInstance = ProgramInstance();
@@ -126,7 +166,7 @@ HWND CreateIdeWindow(const IdeWindowOptions& options) {
     HWND window = CreateWindowExA(0, IdeClassName, "PureBasic", WS_VISIBLE, 0, 0, 800, 600, nullptr,
                                   nullptr, ProgramInstance(), nullptr);
     if (window != nullptr)
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&options));
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&ide));
     return window;
 }
 

@@ -14,10 +14,15 @@ constexpr UINT SciSetDocPointer = 2358;
 constexpr UINT SciCreateDocument = 2375;
 constexpr UINT SciReleaseDocument = 2377;
 constexpr LPARAM ScDocumentOptionStylesNone = 0x1;
+constexpr UINT SciClearCmdKey = 2071;
+constexpr UINT SciTab = 2327;
+constexpr UINT SciNewLine = 2329;
+constexpr LPARAM SckTab = 9;
+constexpr LPARAM SckReturn = 13;
 } // namespace
 
 struct Session::Impl {
-    IdeWindowOptions ideOptions;
+    IdeWindow ide;
     HWND parent = nullptr;
     HWND editor = nullptr; // kept: hooks may ask for it while the control goes
     std::unique_ptr<EditorControl> control;
@@ -35,11 +40,13 @@ struct Session::Impl {
 Session::Session(const SessionSettings& settings, const std::string& text)
     : impl_(std::make_unique<Impl>()) {
     Impl& s = *impl_;
-    s.ideOptions.hostIndent = settings.hostIndent;
-    s.ideOptions.notifications = settings.notifications;
-    s.ideOptions.styling = settings.styled;
+    s.ide.options.indentMode = settings.indentMode;
+    s.ide.options.caseCorrection = settings.caseCorrection;
+    s.ide.options.repeatHighlight = settings.repeatHighlight;
+    s.ide.options.notifications = settings.notifications;
+    s.ide.options.styling = settings.styled;
     s.firstVisible = settings.firstVisible;
-    s.parent = CreateIdeWindow(s.ideOptions);
+    s.parent = CreateIdeWindow(s.ide);
     s.control = std::make_unique<EditorControl>(s.parent, EditorControlId);
     EditorControl& editor = *s.control;
     s.editor = editor.Window();
@@ -60,6 +67,15 @@ Session::Session(const SessionSettings& settings, const std::string& text)
     editor.Send(sci::SCI_SETUSETABS, settings.useTabs ? 1 : 0);
     editor.Send(sci::SCI_SETEOLMODE, static_cast<WPARAM>(settings.eolMode));
     editor.SetViewLines(settings.viewLines);
+    if (settings.ideWordChars || settings.repeatHighlight)
+        PrepareIdeEditor(editor.Window(), settings.repeatHighlight);
+    // Enter and Tab are the IDE's shortcuts: the control's own keys are cleared, and the IDE sends
+    // the commands itself (the line end then notifies char-added as typing does, the tab does not).
+    HWND window = editor.Window();
+    editor.Send(SciClearCmdKey, SckReturn);
+    editor.Send(SciClearCmdKey, SckTab);
+    editor.SetShortcut(ShortcutKey::Enter, [window] { SendMessageA(window, SciNewLine, 0, 0); });
+    editor.SetShortcut(ShortcutKey::Tab, [window] { SendMessageA(window, SciTab, 0, 0); });
     editor.Send(sci::SCI_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
     editor.Send(sci::SCI_EMPTYUNDOBUFFER);
     if (!settings.collectUndo) editor.Send(sci::SCI_SETUNDOCOLLECTION, 0);

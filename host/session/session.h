@@ -19,7 +19,13 @@ struct SessionSettings {
     int tabWidth = 2; // one indentation step, as in the IDE and most PureBasic code
     bool useTabs = false;
     int eolMode = sci::SC_EOL_LF;
-    bool hostIndent = true;
+    // The IDE's editor preferences. These defaults are a plain IDE (Block indentation, no case
+    // correction, no highlight of its own, Scintilla's word characters); IdeDefaults() gives the
+    // IDE as it is installed.
+    IndentMode indentMode = IndentMode::Block;
+    bool caseCorrection = false;
+    bool repeatHighlight = false;
+    bool ideWordChars = false;
     // A batch session (the formatter's) turns both off: nothing there undoes, and the library
     // reads styles only after a typed blank, which a paste never is. Without styling the document
     // keeps no styles at all and the IDE does not style it.
@@ -31,6 +37,16 @@ struct SessionSettings {
     std::int64_t firstVisible = 0;
     bool served = true;
     NotificationLayout notifications = NotificationLayout::Pointer64;
+
+    // The IDE's own defaults: Sensitive indentation, case correction, its repeated-selection
+    // highlight and its word characters.
+    SessionSettings& IdeDefaults() {
+        indentMode = IndentMode::Sensitive;
+        caseCorrection = true;
+        repeatHighlight = true;
+        ideWordChars = true;
+        return *this;
+    }
 };
 
 class Session {

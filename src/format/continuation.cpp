@@ -2,6 +2,7 @@
 
 #include "editor/editor_layer.h"
 #include "format/format_state.h"
+#include "format/keywords.h"
 #include "format/literals.h"
 
 namespace kavrel {
@@ -10,6 +11,10 @@ namespace {
 
 bool IsAsciiLetter(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool IsWordCharacter(unsigned char c) {
+    return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_';
 }
 
 } // namespace
@@ -106,6 +111,32 @@ std::int64_t KeywordEnd(std::int64_t line) {
     return matchEnd - 1;
 }
 
+// When the word that ends at p starts a continued list («Protected», «Case», «Define.s»): the
+// last byte of the keyword or of its type suffix. Otherwise −1, and `wordStart` is where the word
+// starts, so that the scan goes on before it. A word after "\", ".", "#" or "*" is a field, a
+// constant or a pointer, never a keyword.
+std::int64_t ListKeywordEnd(DocumentBytes& bytes, std::int64_t p, std::int64_t indentPos,
+                            std::int64_t lineEnd, std::int64_t& wordStart) {
+    wordStart = p;
+    while (wordStart > indentPos && IsWordCharacter(ByteAt(bytes, wordStart - 1))) --wordStart;
+    if (p + 1 < lineEnd && IsWordCharacter(ByteAt(bytes, p + 1))) return -1;
+    if (wordStart > indentPos) {
+        const unsigned char before = ByteAt(bytes, wordStart - 1);
+        if (before == '\\' || before == '.' || before == '#' || before == '*') return -1;
+    }
+    Text word;
+    for (std::int64_t q = wordStart; q <= p; ++q)
+        word.push_back(static_cast<char>(ByteAt(bytes, q)));
+    const KeywordProperties* keyword = FindKeyword(word);
+    if (keyword == nullptr || !keyword->startsContinuedList) return -1;
+    std::int64_t end = p;
+    if (end + 1 < lineEnd && ByteAt(bytes, end + 1) == '.') {
+        ++end;
+        while (end + 1 < lineEnd && IsWordCharacter(ByteAt(bytes, end + 1))) ++end;
+    }
+    return end;
+}
+
 // The quote that opens the string whose closing quote the backward scan stands on, given the
 // nearest quote before it. In a string opened by ~" a quote after an odd run of backslashes is part
 // of the text, so the opening quote is the first one further left that is not escaped so, with a
@@ -167,6 +198,17 @@ void ComputeContinuation() {
             alignHere = depth > 0; // still open at the end of the line
         } else if (c == ')') {
             --depth;
+        } else if (comma && depth == 0 && IsWordCharacter(c)) {
+            // A list without a bracket aligns after the statement keyword that starts it.
+            std::int64_t wordStart = p;
+            const std::int64_t end =
+                ListKeywordEnd(bytes, p, ctx.IndentPos, ctx.LineEnd, wordStart);
+            if (end >= 0 && FindPattern(R"(.\s*)", end, ctx.LineEnd)) {
+                format.AlignPointOffset = FoundRange().end - ctx.IndentPos;
+                format.AlignFromThisLine = true;
+                return;
+            }
+            p = wordStart;
         } else if (!comma && depth == 0) {
             if (c == ':')
                 alignHere = true;

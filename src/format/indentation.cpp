@@ -52,6 +52,37 @@ void SetIndentation(Column columns) {
     format.EditDelta = indentEnd - ctx.IndentPos;
 }
 
+// The column of the ";" that opens a comment after code on the line, or −1 when the line has no
+// such comment (none, or nothing but the comment). Reads the line's bytes in place.
+std::int64_t TrailingCommentColumn(std::int64_t line) {
+    const std::int64_t start = AskEditor(sci::SCI_GETLINEINDENTPOSITION, line);
+    const std::int64_t end = AskEditor(sci::SCI_GETLINEENDPOSITION, line);
+    DocumentBytes bytes = DocumentBytesOf(start, end);
+    bool code = false;
+    for (std::int64_t p = start; p < end; ++p) {
+        const unsigned char c = ByteAt(bytes, p);
+        if (c == ';') return code ? AskEditor(sci::SCI_GETCOLUMN, p) : -1;
+        if (c == '"' || c == '\'') {
+            // In ~"…" a backslash escapes the character after it.
+            const bool escapes = c == '"' && p > start && ByteAt(bytes, p - 1) == '~';
+            for (++p; p < end && ByteAt(bytes, p) != c; ++p)
+                if (escapes && ByteAt(bytes, p) == '\\') ++p;
+        }
+        code = true;
+    }
+    return -1;
+}
+
+// A comment-only line whose ";" stands under the comment after the code of the line above was put
+// there (by the user, or by the IDE): it keeps that column and is no reference for the lines
+// after it.
+bool StandsUnderTrailingComment(const LineContext& ctx) {
+    if (ctx.CurrentLine <= 0 || ctx.IndentPos >= ctx.LineEnd || EditorByteAt(ctx.IndentPos) != ';')
+        return false;
+    const std::int64_t column = TrailingCommentColumn(ctx.CurrentLine - 1);
+    return column > 0 && column == IndentationOf(ctx.CurrentLine);
+}
+
 } // namespace
 
 void ApplyIndentation() {
@@ -60,6 +91,8 @@ void ApplyIndentation() {
         // A continuation line is no reference for the lines below it, but its keywords still
         // count for them.
         SetIndentation(format.AlignColumn);
+        format.CarriedAfter += ctx.LineBefore + ctx.LineAfter;
+    } else if (ctx.CurrentLine > format.RangeFirst && StandsUnderTrailingComment(ctx)) {
         format.CarriedAfter += ctx.LineBefore + ctx.LineAfter;
     } else {
         // The first line of a range keeps its indentation: it is the reference for the rest. A

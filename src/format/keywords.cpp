@@ -8,28 +8,34 @@
 namespace kavrel {
 namespace {
 
-constexpr KeywordProperties Steps(std::int64_t before, std::int64_t after) {
+constexpr KeywordProperties Steps(std::int64_t before, std::int64_t after, bool list = false) {
     // A block keyword is an operand's left neighbour like any statement keyword: «If (a)»,
     // «Until (x > 0)», «Case (1)».
-    return KeywordProperties{before, after, true, false};
+    return KeywordProperties{before, after, true, list};
 }
 
 constexpr KeywordProperties Opens = Steps(0, +1);
+constexpr KeywordProperties OpensList = Steps(0, +1, true);
 constexpr KeywordProperties Closes = Steps(-1, 0);
+constexpr KeywordProperties ClosesList = Steps(-1, 0, true);
 constexpr KeywordProperties Splits = Steps(-1, +1);
+constexpr KeywordProperties SplitsList = Steps(-1, +1, true);
 // "Select" opens two steps and "EndSelect" closes two, so that a "Case" line stands one step
 // inside its "Select" and the lines under it two.
-constexpr KeywordProperties OpensSelect = Steps(0, +2);
+constexpr KeywordProperties OpensSelect = Steps(0, +2, true);
 constexpr KeywordProperties ClosesSelect = Steps(-2, 0);
 // No block, but what follows is an operand: a blank before its "(" belongs to the keyword.
 constexpr KeywordProperties TakesOperand{0, 0, true, false};
+// A statement with a list after it, which may run on over the next lines. The same list as the
+// IDE's, and ReDim (as Dim) and Read (a list of variables, as Data is one of values).
+constexpr KeywordProperties TakesList{0, 0, true, true};
 
 constexpr Keyword Table[] = {
-    {"If", Opens},
-    {"CompilerIf", Opens},
+    {"If", OpensList},
+    {"CompilerIf", OpensList},
     {"For", Opens},
     {"ForEach", Opens},
-    {"While", Opens},
+    {"While", OpensList},
     {"Repeat", Opens},
     {"Procedure", Opens},
     {"ProcedureC", Opens},
@@ -37,14 +43,14 @@ constexpr Keyword Table[] = {
     {"ProcedureDLL", Opens},
     {"Macro", Opens},
     {"With", Opens},
-    {"Import", Opens},
-    {"ImportC", Opens},
+    {"Import", OpensList},
+    {"ImportC", OpensList},
     {"DataSection", Opens},
     {"Structure", Opens},
     {"StructureUnion", Opens},
     {"Interface", Opens},
-    {"Enumeration", Opens},
-    {"EnumerationBinary", Opens},
+    {"Enumeration", OpensList},
+    {"EnumerationBinary", OpensList},
     {"DeclareModule", Opens},
     {"Module", Opens},
 
@@ -52,7 +58,7 @@ constexpr Keyword Table[] = {
     {"CompilerEndIf", Closes},
     {"Next", Closes},
     {"Wend", Closes},
-    {"Until", Closes},
+    {"Until", ClosesList},
     {"ForEver", Closes},
     {"EndProcedure", Closes},
     {"EndMacro", Closes},
@@ -67,12 +73,12 @@ constexpr Keyword Table[] = {
     {"EndModule", Closes},
 
     {"Else", Splits},
-    {"ElseIf", Splits},
+    {"ElseIf", SplitsList},
     {"CompilerElse", Splits},
-    {"CompilerElseIf", Splits},
-    {"Case", Splits},
+    {"CompilerElseIf", SplitsList},
+    {"Case", SplitsList},
     {"Default", Splits},
-    {"CompilerCase", Splits},
+    {"CompilerCase", SplitsList},
     {"CompilerDefault", Splits},
 
     {"Select", OpensSelect},
@@ -80,14 +86,37 @@ constexpr Keyword Table[] = {
     {"EndSelect", ClosesSelect},
     {"CompilerEndSelect", ClosesSelect},
 
-    {"ProcedureReturn", TakesOperand},
+    {"ProcedureReturn", TakesList},
     {"To", TakesOperand},
-    {"Step", TakesOperand},
+    {"Step", TakesList},
     {"Not", TakesOperand},
     {"And", TakesOperand},
     {"Or", TakesOperand},
     {"Xor", TakesOperand},
-    {"Debug", TakesOperand},
+    {"Debug", TakesList},
+
+    {"Align", TakesList},
+    {"Break", TakesList},
+    {"CompilerError", TakesList},
+    {"CompilerWarning", TakesList},
+    {"Data", TakesList},
+    {"DebugLevel", TakesList},
+    {"Define", TakesList},
+    {"Dim", TakesList},
+    {"End", TakesList},
+    {"Global", TakesList},
+    {"IncludeBinary", TakesList},
+    {"IncludeFile", TakesList},
+    {"IncludePath", TakesList},
+    {"NewList", TakesList},
+    {"NewMap", TakesList},
+    {"Protected", TakesList},
+    {"Read", TakesList},
+    {"ReDim", TakesList},
+    {"Shared", TakesList},
+    {"Static", TakesList},
+    {"Threaded", TakesList},
+    {"XIncludeFile", TakesList},
 };
 
 constexpr char AsciiLower(char c) {

@@ -16,8 +16,8 @@ struct KeywordProperties {
     // A blank the user wrote between the keyword and a "(" after it stays: «ElseIf (a)»,
     // «ProcedureReturn (x)». After any other word (a name) the blank goes: «Foo (x)» → «Foo(x)».
     bool keepsBlankBeforeParenthesis = false;
-    // The keyword opens a list that may be continued on the lines after it (not set by any entry
-    // yet; the continuation rules will read it).
+    // A statement keyword whose list may go on, without brackets, on the lines after it
+    // («Protected a.i,» «Case 1,»): those lines align after the keyword, its type suffix and blank.
     bool startsContinuedList = false;
 };
 

@@ -72,7 +72,9 @@ constexpr SpacingRule spacingRules[] = {
     // left alone, together with the blanks around the pair.
     {R"((?:(?<![ \t])|(?![ \t]))[ \t]*(?<!:):(?!:)[ \t]*)", " : ", RuleKind::Literal,
      [](const Text& t) { return HoldsAny(t, {":"}); }},
-    {R"((?:(?<![ \t])|(?![ \t]))[ \t]*\b(And|Or|Xor|As)\b[ \t]*)", R"( \1 )", RuleKind::WithGroups,
+    // «XOr» is how the IDE writes Xor: its case correction puts it so.
+    {R"((?:(?<![ \t])|(?![ \t]))[ \t]*\b(And|Or|X[oO]r|As)\b[ \t]*)", R"( \1 )",
+     RuleKind::WithGroups,
      [](const Text& t) {
          return HoldsAny(t, {"And", "Or", "Xor", "As"});
      }},

@@ -3,6 +3,7 @@
 
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -195,7 +196,38 @@ TEST(BlockKeywords, EveryKeywordCarriesItsGroupsDeltas) {
           "CompilerDefault"}},
         {0, 2, {"Select", "CompilerSelect"}},
         {-2, 0, {"EndSelect", "CompilerEndSelect"}},
-        {0, 0, {"ProcedureReturn", "To", "Step", "Not", "And", "Or", "Xor", "Debug"}},
+        {0,
+         0,
+         {"ProcedureReturn",
+          "To",
+          "Step",
+          "Not",
+          "And",
+          "Or",
+          "Xor",
+          "Debug",
+          "Align",
+          "Break",
+          "CompilerError",
+          "CompilerWarning",
+          "Data",
+          "DebugLevel",
+          "Define",
+          "Dim",
+          "End",
+          "Global",
+          "IncludeBinary",
+          "IncludeFile",
+          "IncludePath",
+          "NewList",
+          "NewMap",
+          "Protected",
+          "Read",
+          "ReDim",
+          "Shared",
+          "Static",
+          "Threaded",
+          "XIncludeFile"}},
     };
     std::size_t total = 0;
     for (const Group& group : groups) {
@@ -215,6 +247,55 @@ TEST(BlockKeywords, EveryKeywordCarriesItsGroupsDeltas) {
     // replace the first one's properties).
     EXPECT_EQ(KeywordTable().size(), total);
     EXPECT_EQ(format.Keywords.size(), total);
+}
+
+// The statement keywords whose list may run on without a bracket; no other keyword starts one
+// («To» only ends a range, «And» continues an expression).
+TEST(Keywords, StatementsThatStartAContinuedList) {
+    const std::set<std::string> lists = {"Align",
+                                         "Break",
+                                         "Case",
+                                         "CompilerCase",
+                                         "CompilerElseIf",
+                                         "CompilerError",
+                                         "CompilerIf",
+                                         "CompilerWarning",
+                                         "Data",
+                                         "Debug",
+                                         "DebugLevel",
+                                         "Define",
+                                         "Dim",
+                                         "ElseIf",
+                                         "End",
+                                         "Enumeration",
+                                         "EnumerationBinary",
+                                         "Global",
+                                         "If",
+                                         "Import",
+                                         "ImportC",
+                                         "IncludeBinary",
+                                         "IncludeFile",
+                                         "IncludePath",
+                                         "NewList",
+                                         "NewMap",
+                                         "ProcedureReturn",
+                                         "Protected",
+                                         "Read",
+                                         "ReDim",
+                                         "Select",
+                                         "CompilerSelect",
+                                         "Shared",
+                                         "Static",
+                                         "Step",
+                                         "Threaded",
+                                         "Until",
+                                         "While",
+                                         "XIncludeFile"};
+    for (const Keyword& keyword : KeywordTable())
+        EXPECT_EQ(keyword.properties.startsContinuedList,
+                  lists.count(std::string(keyword.name)) != 0)
+            << keyword.name;
+    EXPECT_TRUE(FindKeyword("protected")->startsContinuedList);
 }
 
 TEST(Keywords, CompareWithoutCase) {

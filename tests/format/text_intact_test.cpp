@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EnterReformat, TrimsAndIndentsButDoesNotRewriteDamagedCode) {
     host::SessionSettings settings;
     settings.tabWidth = 4;
-    settings.hostIndent = false;
+    settings.indentMode = host::IndentMode::None;
     const std::string text = "If a\n\xE9 ,b   \nx ,y";
     host::Session session(settings, text);
     session.Control().Send(sci::SCI_GOTOPOS, text.size(), 0);

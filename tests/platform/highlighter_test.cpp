@@ -102,7 +102,7 @@ TEST(HostStyling, BatchSessionKeepsNoStylesAndNoUndo) {
     for (const bool batch : {false, true}) {
         SessionSettings settings;
         settings.tabWidth = 4;
-        settings.hostIndent = false;
+        settings.indentMode = IndentMode::None;
         settings.collectUndo = !batch;
         settings.styled = !batch;
         Session session(settings, "");

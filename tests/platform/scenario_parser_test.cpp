@@ -38,7 +38,7 @@ TEST(ScenarioParser, ReadsSettingsDocKeysAndChecksInOrder) {
     EXPECT_EQ(settings.tabWidth, 2);
     EXPECT_TRUE(settings.useTabs);
     EXPECT_EQ(settings.eolMode, sci::SC_EOL_CRLF);
-    EXPECT_FALSE(settings.hostIndent);
+    EXPECT_EQ(settings.indentMode, host::IndentMode::None);
     EXPECT_EQ(settings.colour, 0x00FF80);
     EXPECT_FALSE(settings.separatorWidth.has_value());
     EXPECT_EQ(settings.viewLines, 5);

@@ -281,22 +281,23 @@ TEST_F(SessionTest, PasteReachesTheHooksAsAMessageToTheEditor) {
 TEST_F(SessionTest, HostIndentsBeforeAnyHookSeesTheLastLineEndCharacter) {
     struct Case {
         int eolMode;
-        bool hostIndent;
+        IndentMode mode;
         int lastCharacter;
         std::string textAtLastCharacter;
     };
     const Case cases[] = {
-        {sci::SC_EOL_LF, true, '\n', "  a\n  "},
-        {sci::SC_EOL_CRLF, true, '\n', "  a\r\n  "},
-        {sci::SC_EOL_CR, true, '\r', "  a\r  "},
-        {sci::SC_EOL_LF, false, '\n', "  a\n"},
+        {sci::SC_EOL_LF, IndentMode::Block, '\n', "  a\n  "},
+        {sci::SC_EOL_CRLF, IndentMode::Block, '\n', "  a\r\n  "},
+        {sci::SC_EOL_CR, IndentMode::Block, '\r', "  a\r  "},
+        {sci::SC_EOL_LF, IndentMode::None, '\n', "  a\n"},
+        {sci::SC_EOL_LF, IndentMode::Sensitive, '\n', "a\n"},
     };
     for (const Case& c : cases) {
         SetUp();
         SessionSettings settings;
         settings.served = false;
         settings.eolMode = c.eolMode;
-        settings.hostIndent = c.hostIndent;
+        settings.indentMode = c.mode;
         Session session(settings, "  a");
         session.Control().Send(sci::SCI_SETSEL, 3, 3);
         Watch(session);

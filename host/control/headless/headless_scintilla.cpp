@@ -131,13 +131,14 @@ public:
         }
     }
 
-    void Key(int key, int modifiers) {
+    bool Key(int key, int modifiers) {
+        bool consumed = false;
         try {
-            bool consumed = false;
             KeyDownWithModifiers(static_cast<Keys>(key), static_cast<KeyMod>(modifiers), &consumed);
         } catch (...) {
             errorStatus = Status::Failure;
         }
+        return consumed;
     }
 
     void SetClipboard(std::string text) {
@@ -316,8 +317,8 @@ void HeadlessScintilla::SetClientSize(int width, int height) {
 void HeadlessScintilla::Character(std::string_view utf8) {
     impl_->editor.Character(utf8);
 }
-void HeadlessScintilla::Key(int key, int modifiers) {
-    impl_->editor.Key(key, modifiers);
+bool HeadlessScintilla::Key(int key, int modifiers) {
+    return impl_->editor.Key(key, modifiers);
 }
 void HeadlessScintilla::SetClipboard(std::string text) {
     impl_->editor.SetClipboard(std::move(text));

@@ -36,8 +36,8 @@ public:
     // so that SCN_CHARADDED fires.
     void Character(std::string_view utf8);
     // A key press (WM_KEYDOWN) through the key map: a Scintilla key code (SCK_*, or a letter)
-    // with SCMOD_* modifiers.
-    void Key(int key, int modifiers);
+    // with SCMOD_* modifiers. True when the key map took the key.
+    bool Key(int key, int modifiers);
     // The clipboard that SCI_COPY and SCI_CUT fill and SCI_PASTE reads: plain UTF-8 text.
     void SetClipboard(std::string text);
     const std::string& Clipboard() const;

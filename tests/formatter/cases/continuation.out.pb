@@ -19,7 +19,7 @@ Flags = #A |
         #B |
         #C
 Dim a, b,
-c
+    c
 x = "a(b" +
     c
 x = 1 + ; not continued, a comment follows
