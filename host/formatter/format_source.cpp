@@ -135,7 +135,8 @@ FormatOutcome FormatSource(std::string_view bytes, const FormatOptions& options)
         if (bound > options.largestOutput) {
             outcome.error = "formatted, it could grow to " + std::to_string(bound) +
                             " bytes, more than the " + std::to_string(options.largestOutput) +
-                            " allowed (four times --max-size), not formatted";
+                            " allowed (four times --max-size, at least 128 MiB), not "
+                            "formatted";
             return outcome;
         }
     }
