@@ -1,32 +1,45 @@
-# Scintilla 5.3, the host's editor control, from Debian's source package `scite`: fetched once per
-# build tree at configure time and never committed. `scintilla_core` is the whole platform-neutral
-# core (scintilla/src); the platform layer that completes it is chosen per platform below.
+# Scintilla 5.3, the host's editor control, from Debian's source package `scite`, which
+# scripts/install-deps.sh unpacks into third_party/ once; never committed. Configuring changes
+# nothing outside the build tree: the source is taken from there or from KAVREL_SCINTILLA_SOURCE.
+# `scintilla_core` is the whole platform-neutral core (scintilla/src); the platform layer that
+# completes it is chosen per platform below.
 #
 # Built with NDEBUG, as the control ships in a release DLL: the debug assertions abort on inputs
 # that the release control handles.
 set(KAVREL_SCINTILLA_SOURCE "" CACHE PATH
-    "An unpacked scintilla/ folder to use instead of fetching Debian's scite source")
+    "An unpacked scintilla/ folder to use instead of the one scripts/install-deps.sh unpacks")
 
+set(scintilla_fetched "${PROJECT_SOURCE_DIR}/third_party")
 if(KAVREL_SCINTILLA_SOURCE)
   set(scintilla_dir "${KAVREL_SCINTILLA_SOURCE}")
 else()
-  execute_process(
-    COMMAND "${PROJECT_SOURCE_DIR}/scripts/fetch-debian-source.sh" scite
-            "${CMAKE_BINARY_DIR}/third_party"
-    OUTPUT_VARIABLE scite_output
-    RESULT_VARIABLE scite_result)
-  if(NOT scite_result EQUAL 0)
-    message(FATAL_ERROR "could not fetch Debian's scite source (see the message above)")
+  file(GLOB scintilla_candidates LIST_DIRECTORIES true "${scintilla_fetched}/scite-*/scintilla")
+  set(scintilla_dir "")
+  if(scintilla_candidates)
+    list(SORT scintilla_candidates)
+    list(GET scintilla_candidates -1 scintilla_dir)
   endif()
-  string(STRIP "${scite_output}" scite_output)
-  string(REGEX REPLACE ".*\n" "" scite_dir "${scite_output}")
-  set(scintilla_dir "${scite_dir}/scintilla")
 endif()
-if(NOT EXISTS "${scintilla_dir}/src/Editor.cxx")
-  message(FATAL_ERROR "${scintilla_dir} holds no Scintilla source")
+if(NOT scintilla_dir OR NOT EXISTS "${scintilla_dir}/src/Editor.cxx"
+   OR NOT EXISTS "${scintilla_dir}/version.txt")
+  message(FATAL_ERROR
+    "No Scintilla source: none unpacked in ${scintilla_fetched}/scite-*/scintilla (run "
+    "scripts/install-deps.sh, which unpacks Debian's scite source there) and "
+    "KAVREL_SCINTILLA_SOURCE ('${KAVREL_SCINTILLA_SOURCE}') names no scintilla/ folder with "
+    "src/Editor.cxx and version.txt.")
 endif()
+# The control's behaviour the library relies on was measured on 5.3.3 (tests/contract); another
+# 5.3 release is accepted, and said aloud, since the contract cases then guard it alone.
 file(READ "${scintilla_dir}/version.txt" scintilla_version)
 string(STRIP "${scintilla_version}" scintilla_version)
+if(NOT scintilla_version MATCHES "^53[0-9]$")
+  message(FATAL_ERROR "Scintilla ${scintilla_version} in ${scintilla_dir}: kavrel is built on "
+                      "Scintilla 5.3 (version.txt 53x) only")
+endif()
+if(NOT scintilla_version STREQUAL "533")
+  message(WARNING "Scintilla ${scintilla_version} in ${scintilla_dir} is not 5.3.3, on which the "
+                  "control's behaviour was measured: run kavrel-contract before trusting it")
+endif()
 message(STATUS "Scintilla ${scintilla_version} from ${scintilla_dir}")
 
 file(GLOB scintilla_core_sources "${scintilla_dir}/src/*.cxx")

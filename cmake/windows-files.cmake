@@ -15,6 +15,19 @@ function(kavrel_version_resource target file_name description file_type)
   target_sources(${target} PRIVATE "${rc}")
 endfunction()
 
+# kavrel_windows_program(TARGET): the C and C++ runtimes linked into TARGET, so that it imports
+# system DLLs only and runs copied anywhere, in a bare Wine prefix too. Nothing elsewhere.
+function(kavrel_windows_program target)
+  if(NOT WIN32)
+    return()
+  endif()
+  if(MSVC)
+    set_target_properties(${target} PROPERTIES MSVC_RUNTIME_LIBRARY "MultiThreaded")
+  else()
+    target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+  endif()
+endfunction()
+
 # kavrel_link_map(TARGET): TARGET's link map beside its build files, as TARGET.map.
 function(kavrel_link_map target)
   if(MSVC)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fetches and unpacks the source of a Debian package into DEST, once: a second run finds the tree
 # that is there. Nothing of it is committed. Prints the unpacked source folder on its last line.
+# Only scripts/install-deps.sh runs it: it may add a deb-src entry to apt's sources.
 # Usage: scripts/fetch-debian-source.sh PACKAGE DEST
 set -euo pipefail
 package="$1"

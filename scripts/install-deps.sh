@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on Debian 12, as root; skips what is already there.
+# Then unpacks Debian's sources of Scintilla (scite) and PCRE (pcre3) into third_party/ in the
+# tree, once: configuring and the Windows build take them from there and change nothing on the
+# system themselves. apt hands out sources only for a suite with a deb-src entry; when it has
+# none, one is added next to Debian's own list.
 # Usage: scripts/install-deps.sh [--windows]   (--windows adds the mingw-w64 toolchain and Wine)
 # It says what it installs on standard error, in one line, so that a caller's standard output
 # stays its own; apt's output is shown only when it fails.
@@ -30,3 +34,8 @@ if ((${#missing[@]})); then
   fi
   rm -f "$log"
 fi
+
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+for source in scite pcre3; do
+  "$repo/scripts/fetch-debian-source.sh" "$source" "$repo/third_party" >/dev/null
+done

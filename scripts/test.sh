@@ -5,6 +5,7 @@
 # "N% tests passed, M tests failed out of K" line among them, and whatever failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/test-report.sh
 jobs=$(nproc)
 mkdir -p build
 log="$PWD/build/test.log"
@@ -14,8 +15,7 @@ scripts/install-deps.sh --windows
 echo "building (log: $log)"
 if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build build -j"$jobs"; } \
     >>"$log" 2>&1; then
-  grep -E 'error|Error' "$log" | head -n 40
-  echo "the build failed; its whole output is in $log"
+  build_failed "$log"
   exit 1
 fi
 

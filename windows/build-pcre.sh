@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds PCRE 8.x as a static library for 64-bit Windows from Debian's own source package, into
-# BUILD_DIR/pcre (source, build tree and install prefix). Nothing of it is committed; a second run
-# reuses what is there. Prints the install prefix on its last line.
-# Usage: windows/build-pcre.sh BUILD_DIR
+# Builds PCRE 8.x as a static library for 64-bit Windows from Debian's own source package, which
+# scripts/install-deps.sh unpacks into third_party/ (or from the unpacked source KAVREL_PCRE_SOURCE
+# names), into BUILD_DIR/pcre (build tree and install prefix). Nothing of it is committed, and
+# nothing outside the tree is changed; a second run reuses what is there. Prints the install
+# prefix on its last line.
+# Usage: [KAVREL_PCRE_SOURCE=DIR] windows/build-pcre.sh BUILD_DIR
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="$(mkdir -p "$1" && cd "$1" && pwd)"
@@ -17,8 +19,16 @@ fi
 rm -rf "$work/build" "$prefix"
 mkdir -p "$work"
 
-src_dir="$("$repo/scripts/fetch-debian-source.sh" pcre3 "$work" | tail -n1)"
-[[ -n "$src_dir" && -f "$src_dir/CMakeLists.txt" ]] || { echo "build-pcre: no PCRE source tree" >&2; exit 1; }
+src_dir="${KAVREL_PCRE_SOURCE:-}"
+if [[ -z "$src_dir" ]]; then
+  src_dir="$(find "$repo/third_party" -maxdepth 1 -type d -name 'pcre3-[0-9]*' 2>/dev/null | sort | tail -n1 || true)"
+fi
+if [[ -z "$src_dir" || ! -f "$src_dir/CMakeLists.txt" || ! -f "$src_dir/pcre_compile.c" ]]; then
+  echo "build-pcre: no PCRE source: none unpacked in $repo/third_party/pcre3-* (run" \
+    "scripts/install-deps.sh, which unpacks Debian's pcre3 source there) and KAVREL_PCRE_SOURCE" \
+    "('${KAVREL_PCRE_SOURCE:-}') names no PCRE 8.x source folder" >&2
+  exit 1
+fi
 
 # Only the 8-bit C library is needed, with its JIT compiler: no C++ wrapper, no grep, no tests.
 cmake -S "$src_dir" -B "$work/build" \

@@ -12,13 +12,25 @@ set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${1:-$repo/build-windows}"
 cd "$repo"
+source scripts/test-report.sh
 
 scripts/install-deps.sh --windows
 bin="$(windows/build.sh "$build_dir" | tail -n1)"
 windows/check-exports.sh "$bin/kavrel.dll"
 windows/check-exports.sh --program --gui "$bin/kavrel-tool.exe"
+windows/check-exports.sh --program "$bin/kavrel-tool.com"
 package="$(windows/package.sh "$build_dir" | tail -n1)"
 echo "ok package $(basename "$package"): $(unzip -Z1 "$package" | tr '\n' ' ')"
+# Everything the shipped files link has its notice, read from their link maps; and the check
+# fails on a notices file that lacks one.
+maps=("$build_dir"/tree/src/kavrel.map "$build_dir"/tree/tool/kavrel-tool.map
+      "$build_dir"/tree/tool/kavrel-tool-console.map "$build_dir"/tree/host/formatter/kavrel-format.map)
+scripts/check-notices.sh THIRD-PARTY-NOTICES.txt "${maps[@]}"
+grep -vx winpthreads THIRD-PARTY-NOTICES.txt >"$build_dir/notices-without-winpthreads.txt"
+if scripts/check-notices.sh "$build_dir/notices-without-winpthreads.txt" "${maps[@]}" 2>/dev/null; then
+  echo "FAIL check-notices accepts notices without winpthreads" >&2
+  exit 1
+fi
 # The check itself must be able to fail.
 if windows/check-exports.sh "$bin/inert/leaky-exports.dll" 2>/dev/null; then
   echo "FAIL check-exports accepts a DLL with two exports and runtime DLLs among its imports" >&2
@@ -29,23 +41,35 @@ source windows/wine-env.sh
 kavrel_wine_prefix "$build_dir/wine-prefix"
 echo "wine prefix ready"
 
+# A preferences folder nobody may write to, where the file system can make one even for root
+# (an immutable folder); the tool tests fall back to a path under a file without it.
+readonly_folder="$WINEPREFIX/drive_c/read-only prefs/PureBasic"
+mkdir -p "$readonly_folder"
+trap 'chattr -i "$readonly_folder" 2>/dev/null; "$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
+if chattr +i "$readonly_folder" 2>/dev/null && ! touch "$readonly_folder/probe" 2>/dev/null; then
+  export KAVREL_TEST_READONLY_FOLDER='C:\read-only prefs\PureBasic'
+else
+  rm -f "$readonly_folder/probe"
+fi
+
 failed=0
-fail() {
-  echo "FAIL $*" >&2
-  failed=1
-}
 
 # Windows-only test programs: each prints its cases and exits non-zero on a failure.
 shopt -s nullglob
 programs=("$bin"/kavrel-windows-*-tests.exe)
 ((${#programs[@]} > 0)) || fail "no Windows test programs in $bin"
 for program in "${programs[@]}"; do
-  if kavrel_wine_run "$program"; then
-    echo "ok $(basename "$program")"
-  else
-    fail "$(basename "$program") (exit $?)"
-  fi
+  run_program kavrel_wine_run "$program"
 done
+chattr -i "$readonly_folder" 2>/dev/null || true
+unset KAVREL_TEST_READONLY_FOLDER
+
+# The package's README-windows.txt, followed step by step as a new user would.
+if windows/follow-readme.sh "$package" "$bin"; then
+  echo "ok the package's README-windows.txt, followed literally"
+else
+  fail "the package's README-windows.txt, followed literally"
+fi
 
 # run_scenarios RUNNER LOG FILE...: the runner's exit code (0 all passed, 1 some failed, 2 a file
 # is malformed, anything else a crash). Its whole output goes to LOG.

@@ -20,6 +20,8 @@ kavrel_find_wine() {
 # installers. Stops the prefix's server when the calling shell exits.
 kavrel_wine_prefix() {
   kavrel_find_wine || return 1
+  # A run that was killed may have left its read-only test folder immutable.
+  chattr -i "$1/drive_c/read-only prefs/PureBasic" 2>/dev/null || true
   rm -rf "$1"
   mkdir -p "$1"
   WINEPREFIX="$(cd "$1" && pwd)"

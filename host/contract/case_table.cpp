@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "formatter/utf8_sequence.h"
+#include "text/utf8_sequence.h"
 
 namespace kavrel::contract {
 namespace {

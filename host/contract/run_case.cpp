@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -153,7 +154,6 @@ std::string Number(std::int64_t value) {
 }
 
 constexpr std::int32_t untouched = -77777;
-constexpr std::int64_t utf8CodePage = 65001; // the table was measured in UTF-8
 
 // One search as the table records it: ret and found, plus the tag when asked and found.
 std::string Find(const EditorControl& control, std::int64_t flags, std::int64_t min,
@@ -202,13 +202,127 @@ std::string DocText(const EditorControl& control) {
     return control.Text();
 }
 
+std::string SetIndentation(const EditorControl& control, const std::vector<std::int64_t>& n,
+                           const std::string&) {
+    Send(control, sci::SCI_SETLINEINDENTATION, n[0], n[1]);
+    return "doc=" + DocText(control) +
+           " indent=" + Number(Send(control, sci::SCI_GETLINEINDENTATION, n[0])) +
+           " indentpos=" + Number(Send(control, sci::SCI_GETLINEINDENTPOSITION, n[0]));
+}
+
+std::string ReplaceTarget(const EditorControl& control, const std::vector<std::int64_t>& n,
+                          const std::string& text) {
+    Send(control, sci::SCI_SETTARGETSTART, n[0]);
+    Send(control, sci::SCI_SETTARGETEND, n[1]);
+    std::int64_t ret = SendPointer(control, sci::SCI_REPLACETARGET, -1, text.c_str());
+    return "ret=" + Number(ret) + " target=" + Number(Send(control, sci::SCI_GETTARGETSTART, 0)) +
+           "," + Number(Send(control, sci::SCI_GETTARGETEND, 0)) + " doc=" + DocText(control);
+}
+
+std::string GetTextRange(const EditorControl& control, const std::vector<std::int64_t>& n,
+                         const std::string&) {
+    // Room for whatever the range claims, plus the whole document, zero-filled; a backwards
+    // range gets room before the text too, as the control puts its NUL at max - min there.
+    const std::int64_t claimed = std::max<std::int64_t>(n[1] - n[0], 0);
+    const std::int64_t before = n[1] == -1 ? 0 : std::max<std::int64_t>(n[0] - n[1], 0);
+    std::vector<char> buffer(static_cast<std::size_t>(before + claimed + control.Length() + 16),
+                             '\0');
+    char* const text = buffer.data() + before;
+    sci::TextRange range{};
+    range.chrg.cpMin = static_cast<std::int32_t>(n[0]);
+    range.chrg.cpMax = static_cast<std::int32_t>(n[1]);
+    range.lpstrText = text;
+    std::int64_t ret = SendPointer(control, sci::SCI_GETTEXTRANGE, 0, &range);
+    return "ret=" + Number(ret) + " text=" + std::string(text);
+}
+
+// The actions a row may ask for: the verb, how many words it takes with its numbers, whether a
+// text follows them, and what the row records.
+struct Action {
+    std::string_view verb;
+    std::size_t words;
+    bool withText;
+    std::string (*run)(const EditorControl&, const std::vector<std::int64_t>& numbers,
+                       const std::string& text);
+};
+
+constexpr Action Actions[] = {
+    {"find", 4, true,
+     [](const EditorControl& c, const std::vector<std::int64_t>& n, const std::string& text) {
+         return Find(c, n[0], n[1], n[2], text, false);
+     }},
+    {"findtag", 4, true,
+     [](const EditorControl& c, const std::vector<std::int64_t>& n, const std::string& text) {
+         return Find(c, n[0], n[1], n[2], text, true);
+     }},
+    {"findall", 4, true,
+     [](const EditorControl& c, const std::vector<std::int64_t>& n, const std::string& text) {
+         return FindAll(c, n[0], n[1], n[2], text);
+     }},
+    {"indent", 3, false, SetIndentation},
+    {"replacetarget", 3, true, ReplaceTarget},
+    {"textrange", 3, false, GetTextRange},
+    {"query", 4, false,
+     [](const EditorControl& c, const std::vector<std::int64_t>& n, const std::string&) {
+         return "ret=" + Number(Send(c, static_cast<UINT>(n[0]), n[1], n[2]));
+     }},
+    {"column", 2, false,
+     [](const EditorControl& c, const std::vector<std::int64_t>& n, const std::string&) {
+         return "ret=" + Number(Send(c, sci::SCI_GETCOLUMN, n[0]));
+     }},
+};
+
+// A row's action read for the verb it names: its numbers and its text (unescaped).
+struct ParsedAction {
+    std::vector<std::int64_t> numbers;
+    std::string text;
+};
+
+std::optional<ParsedAction> ParseAction(const Action& action, std::string_view text) {
+    const ActionWords words = SplitAction(text, action.words, action.withText);
+    if (!words.complete) return std::nullopt;
+    ParsedAction parsed;
+    for (std::size_t i = 1; i < words.words.size(); ++i) {
+        std::optional<std::int64_t> number = ParseNumber(words.words[i]);
+        if (!number) return std::nullopt;
+        parsed.numbers.push_back(*number);
+    }
+    parsed.text = Unescape(words.rest);
+    return parsed;
+}
+
+// The document and settings of the row, in the control as the table was measured: UTF-8, the
+// caret placed, nothing to undo.
+void PrepareControl(const EditorControl& control, const Settings& settings,
+                    const std::string& doc) {
+    Send(control, sci::SCI_SETCODEPAGE, sci::SC_CP_UTF8);
+    Send(control, sci::SCI_SETUSETABS, settings.useTabs ? 1 : 0);
+    Send(control, sci::SCI_SETTABWIDTH, settings.width);
+    Send(control, sci::SCI_SETEOLMODE, settings.eol);
+    SendPointer(control, sci::SCI_ADDTEXT, static_cast<std::int64_t>(doc.size()), doc.data());
+    Send(control, sci::SCI_GOTOPOS, settings.caret);
+    Send(control, sci::SCI_EMPTYUNDOBUFFER, 0);
+}
+
 } // namespace
 
 CaseOutcome RunCase(const CaseRow& row) {
     CaseOutcome outcome;
-    std::optional<Settings> settings = ParseSettings(row.settings);
+    const std::optional<Settings> settings = ParseSettings(row.settings);
     if (!settings) {
         outcome.error = "bad settings '" + row.settings + "'";
+        return outcome;
+    }
+    const std::string_view verb = std::string_view(row.action).substr(0, row.action.find(' '));
+    const auto action = std::find_if(std::begin(Actions), std::end(Actions),
+                                     [&](const Action& a) { return a.verb == verb; });
+    if (action == std::end(Actions)) {
+        outcome.error = "unknown action '" + std::string(verb) + "'";
+        return outcome;
+    }
+    const std::optional<ParsedAction> parsed = ParseAction(*action, row.action);
+    if (!parsed) {
+        outcome.error = "bad action";
         return outcome;
     }
     CaseEditor editor;
@@ -216,97 +330,8 @@ CaseOutcome RunCase(const CaseRow& row) {
         outcome.error = "the editor control could not be created";
         return outcome;
     }
-    const EditorControl& control = *editor.control;
-    Send(control, sci::SCI_SETCODEPAGE, utf8CodePage);
-    Send(control, sci::SCI_SETUSETABS, settings->useTabs ? 1 : 0);
-    Send(control, sci::SCI_SETTABWIDTH, settings->width);
-    Send(control, sci::SCI_SETEOLMODE, settings->eol);
-    SendPointer(control, sci::SCI_ADDTEXT, static_cast<std::int64_t>(row.doc.size()),
-                row.doc.data());
-    Send(control, sci::SCI_GOTOPOS, settings->caret);
-    Send(control, sci::SCI_EMPTYUNDOBUFFER, 0);
-
-    std::string_view action = row.action;
-    std::string_view verb = action.substr(0, action.find(' '));
-    std::string raw; // the outcome in bytes
-    auto numbers = [&](const ActionWords& words, std::vector<std::int64_t>& out) {
-        for (std::size_t i = 1; i < words.words.size(); ++i) {
-            std::optional<std::int64_t> n = ParseNumber(words.words[i]);
-            if (!n) return false;
-            out.push_back(*n);
-        }
-        return true;
-    };
-    std::vector<std::int64_t> n;
-    if (verb == "find" || verb == "findtag" || verb == "findall") {
-        ActionWords words = SplitAction(action, 4, true);
-        if (!words.complete || !numbers(words, n)) {
-            outcome.error = "bad action";
-            return outcome;
-        }
-        std::string pattern = Unescape(words.rest);
-        raw = verb == "findall" ? FindAll(control, n[0], n[1], n[2], pattern)
-                                : Find(control, n[0], n[1], n[2], pattern, verb == "findtag");
-    } else if (verb == "indent") {
-        ActionWords words = SplitAction(action, 3, false);
-        if (!words.complete || !numbers(words, n)) {
-            outcome.error = "bad action";
-            return outcome;
-        }
-        Send(control, sci::SCI_SETLINEINDENTATION, n[0], n[1]);
-        raw = "doc=" + DocText(control) +
-              " indent=" + Number(Send(control, sci::SCI_GETLINEINDENTATION, n[0])) +
-              " indentpos=" + Number(Send(control, sci::SCI_GETLINEINDENTPOSITION, n[0]));
-    } else if (verb == "replacetarget") {
-        ActionWords words = SplitAction(action, 3, true);
-        if (!words.complete || !numbers(words, n)) {
-            outcome.error = "bad action";
-            return outcome;
-        }
-        std::string text = Unescape(words.rest);
-        Send(control, sci::SCI_SETTARGETSTART, n[0]);
-        Send(control, sci::SCI_SETTARGETEND, n[1]);
-        std::int64_t ret = SendPointer(control, sci::SCI_REPLACETARGET, -1, text.c_str());
-        raw = "ret=" + Number(ret) +
-              " target=" + Number(Send(control, sci::SCI_GETTARGETSTART, 0)) + "," +
-              Number(Send(control, sci::SCI_GETTARGETEND, 0)) + " doc=" + DocText(control);
-    } else if (verb == "textrange") {
-        ActionWords words = SplitAction(action, 3, false);
-        if (!words.complete || !numbers(words, n)) {
-            outcome.error = "bad action";
-            return outcome;
-        }
-        // Room for whatever the range claims, plus the whole document, zero-filled; a backwards
-        // range gets room before the text too, as the control puts its NUL at max - min there.
-        const std::int64_t claimed = std::max<std::int64_t>(n[1] - n[0], 0);
-        const std::int64_t before = n[1] == -1 ? 0 : std::max<std::int64_t>(n[0] - n[1], 0);
-        std::vector<char> buffer(static_cast<std::size_t>(before + claimed + control.Length() + 16),
-                                 '\0');
-        char* const text = buffer.data() + before;
-        sci::TextRange range{};
-        range.chrg.cpMin = static_cast<std::int32_t>(n[0]);
-        range.chrg.cpMax = static_cast<std::int32_t>(n[1]);
-        range.lpstrText = text;
-        std::int64_t ret = SendPointer(control, sci::SCI_GETTEXTRANGE, 0, &range);
-        raw = "ret=" + Number(ret) + " text=" + std::string(text);
-    } else if (verb == "query") {
-        ActionWords words = SplitAction(action, 4, false);
-        if (!words.complete || !numbers(words, n)) {
-            outcome.error = "bad action";
-            return outcome;
-        }
-        raw = "ret=" + Number(Send(control, static_cast<UINT>(n[0]), n[1], n[2]));
-    } else if (verb == "column") {
-        ActionWords words = SplitAction(action, 2, false);
-        if (!words.complete || !numbers(words, n)) {
-            outcome.error = "bad action";
-            return outcome;
-        }
-        raw = "ret=" + Number(Send(control, sci::SCI_GETCOLUMN, n[0]));
-    } else {
-        outcome.error = "unknown action '" + std::string(verb) + "'";
-        return outcome;
-    }
+    PrepareControl(*editor.control, *settings, row.doc);
+    const std::string raw = action->run(*editor.control, parsed->numbers, parsed->text);
     outcome.actual = Escape(raw);
     // The real control aborted here: surviving is all that is asked.
     outcome.passed = row.expect == "crash" || Unescape(row.expect) == raw;

@@ -9,10 +9,6 @@
 
 namespace kavrel::host {
 
-namespace {
-constexpr UINT ChooseCaretXMessage = 2399; // SCI_CHOOSECARETX
-}
-
 void EditorControl::SetShortcut(ShortcutKey key, std::function<void()> action) {
     (key == ShortcutKey::Enter ? enterShortcut_ : tabShortcut_) = std::move(action);
 }
@@ -32,7 +28,7 @@ void EditorControl::PlaceCaret(std::int64_t pos) {
 void EditorControl::Select(std::int64_t anchor, std::int64_t caret) {
     Send(sci::SCI_SETSEL, static_cast<WPARAM>(anchor), static_cast<LPARAM>(caret));
     // The mouse leaves the caret where it points: Up and Down keep that column.
-    Send(ChooseCaretXMessage);
+    Send(sci::SCI_CHOOSECARETX);
     Pump();
 }
 

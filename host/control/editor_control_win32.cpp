@@ -44,8 +44,6 @@ constexpr Key EndKey{VK_END, 0x4F, true};
 constexpr Key ZKey{'Z', 0x2C, false};
 constexpr Key YKey{'Y', 0x15, false};
 
-constexpr UINT TextHeightMessage = 2279; // SCI_TEXTHEIGHT
-
 bool RegisterControlClass() {
     static const bool registered = Scintilla_RegisterClasses(GetModuleHandleW(nullptr)) != 0;
     return registered;
@@ -226,7 +224,7 @@ void EditorControl::SetViewLines(std::int64_t lines) {
     HWND window = impl_->window;
     if (window == nullptr) return;
     const auto shown = static_cast<int>(std::clamp<std::int64_t>(lines, 1, 100000));
-    const auto lineHeight = static_cast<int>(Send(TextHeightMessage, 0));
+    const auto lineHeight = static_cast<int>(Send(sci::SCI_TEXTHEIGHT, 0));
     RECT outer{};
     RECT client{};
     GetWindowRect(window, &outer);

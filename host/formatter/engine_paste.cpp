@@ -18,11 +18,6 @@ namespace {
 // afterwards.
 constexpr std::size_t kLineBreaksThatReformat = 2;
 
-constexpr UINT SciGetCharacterPointer = 2520;
-constexpr UINT SciGetStatus = 2383;
-constexpr UINT SciSetPasteConvertEndings = 2467;
-constexpr LRESULT ScStatusBadAlloc = 2;
-
 std::size_t LineBreaks(std::string_view text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
@@ -54,20 +49,20 @@ std::string PasteIntoEngine(std::string text, const EngineSettings& settings,
     // Without the library the paste would come back as it went in: say so, never "unchanged".
     if (std::string problem = host::KavrelLoadProblem(); !problem.empty()) return problem;
     // The text's line ends are all '\n', the document's own: converting them would only copy it.
-    session.Control().Send(SciSetPasteConvertEndings, 0);
+    session.Control().Send(sci::SCI_SETPASTECONVERTENDINGS, 0);
     session.Paste(std::move(text)); // the editor's document is the only copy from here on
     host::EditorControl& editor = session.Control();
 
     // The control catches its own faults and only reports them: a paste or an edit of the reformat
     // that ran out of memory left a text that is not the formatted file.
-    const LRESULT status = editor.Send(SciGetStatus);
-    if (status == ScStatusBadAlloc) throw std::bad_alloc();
+    const LRESULT status = editor.Send(sci::SCI_GETSTATUS);
+    if (status == sci::SC_STATUS_BADALLOC) throw std::bad_alloc();
     if (status != 0)
         return "the editor failed while formatting (status " + std::to_string(status) + ")";
 
     // The editor's own buffer, made contiguous: the text is read where it lies.
     const auto length = static_cast<std::size_t>(editor.Length());
-    const auto* data = reinterpret_cast<const char*>(editor.Send(SciGetCharacterPointer));
+    const auto* data = reinterpret_cast<const char*>(editor.Send(sci::SCI_GETCHARACTERPOINTER));
     const std::string_view formatted =
         data != nullptr ? std::string_view(data, length) : std::string_view();
 

@@ -13,13 +13,6 @@ namespace kavrel::host {
 
 namespace {
 
-constexpr UINT SciSetWordChars = 2077;
-constexpr UINT SciSearchInTarget = 2197;
-constexpr UINT SciSetSearchFlags = 2198;
-constexpr UINT SciWordStartPosition = 2266;
-constexpr UINT SciWordEndPosition = 2267;
-constexpr UINT SciGetSelections = 2570;
-constexpr WPARAM IndicStraightBox = 8;
 constexpr LPARAM RepeatColour = 0xA7FFB0; // light green, as 0xBBGGRR
 constexpr LPARAM Opaque = 255;
 
@@ -401,9 +394,9 @@ std::string AlignComment(HWND editor, std::int64_t line, const std::string& text
 void PrepareIdeEditor(HWND editor, bool repeatHighlight) {
     std::string wordChars = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_$#*%";
     for (int c = 192; c <= 255; ++c) wordChars.push_back(static_cast<char>(c));
-    Ask(editor, SciSetWordChars, 0, reinterpret_cast<LPARAM>(wordChars.c_str()));
+    Ask(editor, sci::SCI_SETWORDCHARS, 0, reinterpret_cast<LPARAM>(wordChars.c_str()));
     if (!repeatHighlight) return;
-    Ask(editor, sci::SCI_INDICSETSTYLE, IdeRepeatIndicator, IndicStraightBox);
+    Ask(editor, sci::SCI_INDICSETSTYLE, IdeRepeatIndicator, sci::INDIC_STRAIGHTBOX);
     Ask(editor, sci::SCI_INDICSETFORE, IdeRepeatIndicator, RepeatColour);
     Ask(editor, sci::SCI_INDICSETALPHA, IdeRepeatIndicator, Opaque);
     Ask(editor, sci::SCI_INDICSETUNDER, IdeRepeatIndicator, 1);
@@ -503,19 +496,20 @@ void HighlightRepeatedSelection(HWND editor) {
     Ask(editor, sci::SCI_INDICATORCLEARRANGE, 0, length);
     const auto start = Ask(editor, sci::SCI_GETSELECTIONSTART);
     const auto end = Ask(editor, sci::SCI_GETSELECTIONEND);
-    if (start >= end || Ask(editor, SciGetSelections) != 1) return;
-    if (Ask(editor, SciWordStartPosition, start, 1) != start ||
-        Ask(editor, SciWordEndPosition, start, 1) != end)
+    if (start >= end || Ask(editor, sci::SCI_GETSELECTIONS) != 1) return;
+    if (Ask(editor, sci::SCI_WORDSTARTPOSITION, start, 1) != start ||
+        Ask(editor, sci::SCI_WORDENDPOSITION, start, 1) != end)
         return;
     std::string word(static_cast<std::size_t>(end - start), '\0');
     for (std::int64_t p = start; p < end; ++p)
         word[static_cast<std::size_t>(p - start)] =
             static_cast<char>(Ask(editor, sci::SCI_GETCHARAT, p));
-    Ask(editor, SciSetSearchFlags, sci::SCFIND_WHOLEWORD);
+    Ask(editor, sci::SCI_SETSEARCHFLAGS, sci::SCFIND_WHOLEWORD);
     for (std::int64_t from = 0; from < length;) {
         Ask(editor, sci::SCI_SETTARGETRANGE, from, length);
-        const auto found = Ask(editor, SciSearchInTarget, static_cast<std::int64_t>(word.size()),
-                               reinterpret_cast<LPARAM>(word.data()));
+        const auto found =
+            Ask(editor, sci::SCI_SEARCHINTARGET, static_cast<std::int64_t>(word.size()),
+                reinterpret_cast<LPARAM>(word.data()));
         if (found < 0) break;
         const auto foundEnd = Ask(editor, sci::SCI_GETTARGETEND);
         if (found != start) {

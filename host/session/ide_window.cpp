@@ -15,12 +15,6 @@ namespace {
 
 constexpr char IdeClassName[] = "KavrelIdeStandIn";
 
-// Scintilla's messages for container styling, which only the IDE sends.
-constexpr UINT SciGetEndStyled = 2028;
-constexpr UINT SciStartStyling = 2032;
-constexpr UINT SciSetStylingEx = 2073;
-constexpr UINT ScnStyleNeeded = 2000;
-
 LRESULT Ask(HWND editor, UINT message, std::int64_t wParam = 0, LPARAM lParam = 0) {
     return SendMessageA(editor, message, static_cast<WPARAM>(wParam), lParam);
 }
@@ -46,8 +40,8 @@ void StyleLines(HWND editor, std::int64_t firstLine, std::int64_t lastLine) {
         styles.assign(static_cast<std::size_t>(length), StyleDefault);
         StyleLine(std::string_view(text).substr(0, static_cast<std::size_t>(contentLength)),
                   styles.data());
-        Ask(editor, SciStartStyling, start);
-        Ask(editor, SciSetStylingEx, length, reinterpret_cast<LPARAM>(styles.data()));
+        Ask(editor, sci::SCI_STARTSTYLING, start);
+        Ask(editor, sci::SCI_SETSTYLINGEX, length, reinterpret_cast<LPARAM>(styles.data()));
     }
 }
 
@@ -55,7 +49,8 @@ void StyleLines(HWND editor, std::int64_t firstLine, std::int64_t lastLine) {
 // comes first (it edits the text, inside the control's styling, as the IDE's does), sparing the
 // word being typed.
 void StyleNeeded(HWND editor, IdeWindow& ide, std::int64_t upTo) {
-    const auto firstLine = Ask(editor, sci::SCI_LINEFROMPOSITION, Ask(editor, SciGetEndStyled));
+    const auto firstLine =
+        Ask(editor, sci::SCI_LINEFROMPOSITION, Ask(editor, sci::SCI_GETENDSTYLED));
     const auto lastLine = Ask(editor, sci::SCI_LINEFROMPOSITION, upTo);
     if (ide.options.caseCorrection) {
         ide.state.correcting = true;
@@ -133,7 +128,7 @@ LRESULT CALLBACK IdeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     auto* record = reinterpret_cast<sci::Notification64*>(lParam);
     HWND editor = record->nmhdr.hwndFrom;
     switch (record->nmhdr.code) {
-        case ScnStyleNeeded:
+        case sci::SCN_STYLENEEDED:
             if (options.styling) StyleNeeded(editor, *ide, record->position);
             break;
         case sci::SCN_CHARADDED:

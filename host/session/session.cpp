@@ -6,19 +6,6 @@ namespace kavrel::host {
 
 namespace {
 constexpr UINT_PTR EditorControlId = 1;
-// The IDE edits UTF-8.
-constexpr WPARAM Utf8CodePage = 65001;
-constexpr UINT SciSetCodePage = 2037;
-constexpr UINT SciSetEndAtLastLine = 2277;
-constexpr UINT SciSetDocPointer = 2358;
-constexpr UINT SciCreateDocument = 2375;
-constexpr UINT SciReleaseDocument = 2377;
-constexpr LPARAM ScDocumentOptionStylesNone = 0x1;
-constexpr UINT SciClearCmdKey = 2071;
-constexpr UINT SciTab = 2327;
-constexpr UINT SciNewLine = 2329;
-constexpr LPARAM SckTab = 9;
-constexpr LPARAM SckReturn = 13;
 } // namespace
 
 struct Session::Impl {
@@ -53,16 +40,17 @@ Session::Session(const SessionSettings& settings, const std::string& text)
 
     if (!settings.styled) {
         // First: the code page, tab and line-end settings below belong to the document.
-        const LRESULT document = editor.Send(SciCreateDocument, 0, ScDocumentOptionStylesNone);
+        const LRESULT document =
+            editor.Send(sci::SCI_CREATEDOCUMENT, 0, sci::SC_DOCUMENTOPTION_STYLES_NONE);
         if (document != 0) {
-            editor.Send(SciSetDocPointer, 0, document);
-            editor.Send(SciReleaseDocument, 0, document); // the editor holds it now
+            editor.Send(sci::SCI_SETDOCPOINTER, 0, document);
+            editor.Send(sci::SCI_RELEASEDOCUMENT, 0, document); // the editor holds it now
         }
     }
-    editor.Send(SciSetCodePage, Utf8CodePage);
+    editor.Send(sci::SCI_SETCODEPAGE, sci::SC_CP_UTF8); // the IDE edits UTF-8
     // The view scrolls until the last line is the top one, so that any line of a short document
     // can start the view.
-    editor.Send(SciSetEndAtLastLine, 0);
+    editor.Send(sci::SCI_SETENDATLASTLINE, 0);
     editor.Send(sci::SCI_SETTABWIDTH, static_cast<WPARAM>(settings.tabWidth));
     editor.Send(sci::SCI_SETUSETABS, settings.useTabs ? 1 : 0);
     editor.Send(sci::SCI_SETEOLMODE, static_cast<WPARAM>(settings.eolMode));
@@ -72,10 +60,11 @@ Session::Session(const SessionSettings& settings, const std::string& text)
     // Enter and Tab are the IDE's shortcuts: the control's own keys are cleared, and the IDE sends
     // the commands itself (the line end then notifies char-added as typing does, the tab does not).
     HWND window = editor.Window();
-    editor.Send(SciClearCmdKey, SckReturn);
-    editor.Send(SciClearCmdKey, SckTab);
-    editor.SetShortcut(ShortcutKey::Enter, [window] { SendMessageA(window, SciNewLine, 0, 0); });
-    editor.SetShortcut(ShortcutKey::Tab, [window] { SendMessageA(window, SciTab, 0, 0); });
+    editor.Send(sci::SCI_CLEARCMDKEY, sci::SCK_RETURN);
+    editor.Send(sci::SCI_CLEARCMDKEY, sci::SCK_TAB);
+    editor.SetShortcut(ShortcutKey::Enter,
+                       [window] { SendMessageA(window, sci::SCI_NEWLINE, 0, 0); });
+    editor.SetShortcut(ShortcutKey::Tab, [window] { SendMessageA(window, sci::SCI_TAB, 0, 0); });
     editor.Send(sci::SCI_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
     editor.Send(sci::SCI_EMPTYUNDOBUFFER);
     if (!settings.collectUndo) editor.Send(sci::SCI_SETUNDOCOLLECTION, 0);

@@ -111,6 +111,32 @@ constexpr UINT SCI_CLEAR = 2180;
 constexpr UINT SCI_SETINDICATORVALUE = 2502;
 constexpr UINT SCI_GETINDICATORVALUE = 2503;
 constexpr UINT SCI_SETTARGETRANGE = 2686;
+constexpr UINT SCI_GETENDSTYLED = 2028;
+constexpr UINT SCI_STARTSTYLING = 2032;
+constexpr UINT SCI_SETSTYLINGEX = 2073;
+constexpr UINT SCI_SETENDATLASTLINE = 2277;
+constexpr UINT SCI_TEXTHEIGHT = 2279;
+constexpr UINT SCI_SETDOCPOINTER = 2358;
+constexpr UINT SCI_CREATEDOCUMENT = 2375;
+constexpr UINT SCI_RELEASEDOCUMENT = 2377;
+constexpr UINT SCI_GETDOCUMENTOPTIONS = 2379;
+constexpr UINT SCI_GETSTATUS = 2383;
+constexpr UINT SCI_CHOOSECARETX = 2399;
+constexpr UINT SCI_SETPASTECONVERTENDINGS = 2467;
+constexpr UINT SCI_GETCHARACTERPOINTER = 2520;
+constexpr UINT SCI_CLEARCMDKEY = 2071;
+constexpr UINT SCI_SETWORDCHARS = 2077;
+constexpr UINT SCI_SEARCHINTARGET = 2197;
+constexpr UINT SCI_SETSEARCHFLAGS = 2198;
+constexpr UINT SCI_WORDSTARTPOSITION = 2266;
+constexpr UINT SCI_WORDENDPOSITION = 2267;
+constexpr UINT SCI_TAB = 2327;
+constexpr UINT SCI_NEWLINE = 2329;
+constexpr UINT SCI_GETSELECTIONS = 2570;
+
+constexpr int SC_CP_UTF8 = 65001;
+constexpr int SC_DOCUMENTOPTION_STYLES_NONE = 0x1;
+constexpr int SC_STATUS_BADALLOC = 2;
 
 // Search flags.
 constexpr int SCFIND_WHOLEWORD = 0x2;
@@ -125,15 +151,23 @@ constexpr int SC_EOL_CR = 1;
 constexpr int SC_EOL_LF = 2;
 
 constexpr int INDIC_ROUNDBOX = 7;
+constexpr int INDIC_STRAIGHTBOX = 8;
+
+// Key codes of the control's key bindings.
+constexpr int SCK_TAB = 9;
+constexpr int SCK_RETURN = 13;
 
 // Notifications.
 constexpr UINT SCN_STYLENEEDED = 2000;
 constexpr UINT SCN_CHARADDED = 2001;
 constexpr UINT SCN_UPDATEUI = 2007;
 constexpr UINT SCN_MODIFIED = 2008;
+constexpr UINT SCN_PAINTED = 2013;
 
 constexpr int SC_MOD_INSERTTEXT = 0x1;
 constexpr int SC_MOD_DELETETEXT = 0x2;
+constexpr int SC_MOD_CHANGESTYLE = 0x4;
+constexpr int SC_MOD_CHANGEFOLD = 0x8;
 constexpr int SC_PERFORMED_USER = 0x10;
 constexpr int SC_PERFORMED_UNDO = 0x20;
 constexpr int SC_PERFORMED_REDO = 0x40;
@@ -143,6 +177,7 @@ constexpr int SC_MOD_BEFOREINSERT = 0x400;
 constexpr int SC_MOD_BEFOREDELETE = 0x800;
 constexpr int SC_MULTILINEUNDOREDO = 0x1000;
 constexpr int SC_STARTACTION = 0x2000;
+constexpr int SC_MOD_CHANGELINESTATE = 0x8000;
 constexpr int SC_MOD_INSERTCHECK = 0x100000;
 
 constexpr int SC_UPDATE_CONTENT = 0x1;

@@ -34,9 +34,6 @@ std::string PasteScenario(const std::string& text, const std::string& expected) 
 }
 
 TEST(AgreementTest, FormatterGivesWhatAPasteIntoTheEditorShows) {
-#ifndef KAVREL_REPLAY_BINARY
-    GTEST_SKIP() << "kavrel-replay is not built";
-#else
     TempFolder folder;
     std::vector<fs::path> sources;
     for (const auto& entry : fs::directory_iterator(KAVREL_EXAMPLES_DIR))
@@ -69,7 +66,6 @@ TEST(AgreementTest, FormatterGivesWhatAPasteIntoTheEditorShows) {
         ++compared;
     }
     EXPECT_GE(compared, 3);
-#endif
 }
 
 } // namespace

@@ -481,5 +481,15 @@ TEST(FilesFromTest, NamesComeFromAFileOrStandardInputByLineOrNul) {
     EXPECT_EQ(ReadBytes(folder.Path() / "d/e.pbi"), kTidy);
 }
 
+TEST(InstalledFilesTest, TheLicenceAndTheNoticesComeWithTheProgram) {
+    for (const char* name : {"LICENSE", "THIRD-PARTY-NOTICES.txt"}) {
+        const fs::path installed = InstalledPrefix() / "share/doc/kavrel" / name;
+        ASSERT_TRUE(fs::exists(installed)) << installed;
+        EXPECT_EQ(ReadBytes(installed), ReadBytes(fs::path(KAVREL_SOURCE_DIR) / name)) << name;
+    }
+    EXPECT_NE(ReadBytes(InstalledPrefix() / "share/doc/kavrel/LICENSE").find("MIT License"),
+              std::string::npos);
+}
+
 } // namespace
 } // namespace kavrel::formatter::testing

@@ -205,10 +205,10 @@ TEST_F(SharedConfigTest, EveryServedNotificationRefreshesFirst) {
 // still uses: the styling request and the changes that touch no text, which the host's styling
 // makes. The paint ends with SCN_PAINTED, which brings the new settings.
 TEST_F(SharedConfigTest, NotificationsFromInsideThePaintLeaveTheRefreshToTheNextOne) {
-    constexpr UINT painted = 2013;
-    constexpr std::int32_t changeStyle = 0x4;
-    constexpr std::int32_t changeFold = 0x8;
-    constexpr std::int32_t changeLineState = 0x8000;
+    constexpr UINT painted = sci::SCN_PAINTED;
+    constexpr std::int32_t changeStyle = sci::SC_MOD_CHANGESTYLE;
+    constexpr std::int32_t changeFold = sci::SC_MOD_CHANGEFOLD;
+    constexpr std::int32_t changeLineState = sci::SC_MOD_CHANGELINESTATE;
     struct Case {
         const char* name;
         UINT code;

@@ -97,8 +97,6 @@ TEST(HostStyling, StylesFollowRandomEditsLineByLine) {
 // reformatted all the same: the library reads no style there.
 TEST(HostStyling, BatchSessionKeepsNoStylesAndNoUndo) {
     substitute::ResetAll();
-    constexpr UINT SciGetDocumentOptions = 2379;
-    constexpr LRESULT StylesNone = 0x1;
     for (const bool batch : {false, true}) {
         SessionSettings settings;
         settings.tabWidth = 4;
@@ -110,7 +108,8 @@ TEST(HostStyling, BatchSessionKeepsNoStylesAndNoUndo) {
         session.Paste("If a\nx=1\nEndIf\n");
         EXPECT_EQ(control.Text(), "If a\n    x=1\nEndIf\n") << batch;
         EXPECT_EQ(control.StyleAt(0), batch ? StyleDefault : StyleKeyword) << batch;
-        EXPECT_EQ(control.Send(SciGetDocumentOptions) & StylesNone, batch ? StylesNone : 0);
+        EXPECT_EQ(control.Send(sci::SCI_GETDOCUMENTOPTIONS) & sci::SC_DOCUMENTOPTION_STYLES_NONE,
+                  batch ? sci::SC_DOCUMENTOPTION_STYLES_NONE : 0);
         EXPECT_EQ(control.Send(sci::SCI_GETUNDOCOLLECTION), batch ? 0 : 1);
         EXPECT_EQ(control.Send(sci::SCI_CANUNDO), batch ? 0 : 1);
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "editor/scintilla.h"
 #include "platform/win32.h"
 
 namespace kavrel::wintest {
@@ -16,7 +17,7 @@ constexpr const char* ServedProperty = "KAVREL_Scintilla";
 constexpr const char* ToolProperty = "KAVREL_Tool";
 
 // A code the library routes nowhere, so a notification with it runs only the configuration refresh.
-constexpr UINT OtherNotification = 2013;
+constexpr UINT OtherNotification = sci::SCN_PAINTED;
 
 // kavrel.dll from this program's folder, hooked into this thread as the companion tool does it.
 class HookedLibrary {

@@ -16,7 +16,7 @@ namespace {
 
 constexpr UINT_PTR ControlId = 1;
 constexpr int HighlightIndicator = 8;
-constexpr WPARAM Utf8CodePage = 65001; // SC_CP_UTF8, the IDE's mode
+constexpr WPARAM Utf8CodePage = sci::SC_CP_UTF8; // the IDE's mode
 
 void CheckText(const char* file, int line, const std::string& actual, const std::string& expected) {
     if (actual == expected) return;

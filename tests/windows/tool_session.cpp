@@ -218,7 +218,7 @@ void Nudge(host::EditorControl& editor) {
     sci::Notification64 record{};
     record.nmhdr.hwndFrom = editor.Window();
     record.nmhdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(editor.Window()));
-    record.nmhdr.code = 2013; // routed nowhere: only the configuration refresh runs
+    record.nmhdr.code = sci::SCN_PAINTED; // routed nowhere: only the configuration refresh runs
     SendMessageA(GetParent(editor.Window()), WM_NOTIFY, record.nmhdr.idFrom,
                  reinterpret_cast<LPARAM>(&record));
 }

@@ -1,7 +1,9 @@
 // kavrel-tool.exe in its own process, started as the IDE starts it, serving this process's real
 // Scintilla editors: the IDE stand-in is this program. One tool run per case; each ends it.
+#include <algorithm>
 #include <string>
 
+#include "../tool/test_image.h"
 #include "editor/scintilla.h"
 #include "test_harness.h"
 #include "tool_session.h"
@@ -52,6 +54,25 @@ void StopTool(ChildProcess& tool, const std::string& folder) {
     ChildProcess stop(Quoted(ToolPath()) + " --stop", folder + "\\stop.txt");
     CHECK(stop.WaitForExit(10000).has_value());
     CHECK(tool.WaitForExit(5000).has_value());
+}
+
+// A DLL whose 4,096 export names all point at one 8 MB string: read whole and copied name by
+// name, it would take the tool's memory by gigabytes.
+std::string CraftedDll() {
+    kavrel::tool::testimage::ImageWriter w;
+    w.bytes = kavrel::tool::testimage::BuildImage({});
+    constexpr std::uint32_t sectionRva = 0x1000, sectionFile = 0x200;
+    constexpr std::uint32_t table = 0x1000, text = table + 4 * 4096, textSize = 8 << 20;
+    const std::uint32_t sectionSize = text + textSize + 1;
+    w.bytes.resize(sectionFile + sectionSize, '\0');
+    w.U32(0x58 + 240 + 8, sectionSize);
+    w.U32(0x58 + 240 + 16, sectionSize);
+    w.U32(sectionFile + 20, 4096);
+    w.U32(sectionFile + 24, 4096);
+    w.U32(sectionFile + 32, sectionRva + table);
+    for (std::uint32_t i = 0; i < 4096; ++i) w.U32(sectionFile + table + 4 * i, sectionRva + text);
+    std::fill_n(w.bytes.begin() + sectionFile + text, textSize, 'W');
+    return w.bytes;
 }
 
 } // namespace
@@ -197,13 +218,16 @@ WINDOWS_TEST(RefusalsAreReportedNotCrashes) {
     const Case cases[] = {
         {"missing-dll", "", true, "kavrel.dll is missing"},
         {"foreign-dll", "inert\\kavrel.dll", true, "is not kavrel's DLL"},
+        {"crafted-dll", "*crafted", true, "does not export exactly the hook procedure"},
         {"by-hand", "kavrel.dll", false, "is started by the PureBasic IDE, not by hand"},
     };
     for (const Case& c : cases) {
         std::string folder = MakeTestFolder(c.name);
         std::string tool = folder + "\\kavrel-tool.exe";
         CopyFileA(ToolPath().c_str(), tool.c_str(), FALSE);
-        if (*c.dll != '\0')
+        if (std::string(c.dll) == "*crafted")
+            WriteText(folder + "\\kavrel.dll", CraftedDll());
+        else if (*c.dll != '\0')
             CopyFileA((ThisProgramFolder() + "\\" + c.dll).c_str(),
                       (folder + "\\kavrel.dll").c_str(), FALSE);
         SetToolEnvironment(ide.MainWindow(), folder);

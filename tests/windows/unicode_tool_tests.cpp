@@ -2,6 +2,7 @@
 // hold letters of no single ANSI code page, spaces and an apostrophe: the tool's whole session
 // and the formatter as an IDE tool must work there and name the folders correctly. And a
 // preferences folder the tool cannot write to is said once, never silently.
+#include <cstdio>
 #include <string>
 
 #include "editor/scintilla.h"
@@ -158,6 +159,7 @@ WINDOWS_TEST(AnUnwritablePreferencesFolderIsReportedOnce) {
         WriteText(root + "\\a file", "");
         preferences = root + "\\a file\\PureBasic";
     }
+    std::printf("  the preferences folder that cannot be written: %s\n", preferences.c_str());
     IdeStandIn ide;
     kavrel::host::EditorControl& editor = ide.OpenTab();
     SetToolEnvironment(ide.MainWindow(), preferences);
