@@ -16,10 +16,12 @@ build_fuzz_targets >/dev/null
 soak=build-fuzz/soak
 rm -rf "$soak"
 # The processes go to the targets by weight: a document target's execution takes a thousand
-# times a conversion's, so they get most of the machine, and inputs that grow slowly (libFuzzer's
-# own length control, up to 8 KB, from which the harnesses still grow long documents).
+# times a conversion's, so they get most of the machine, and short documents (SOAK_DOCUMENT_BYTES,
+# default 512, for the inputs and for the documents the harnesses grow from them; CI's runs and
+# fuzz.sh keep the 64 KB ones): each target then runs a million times or more in an hour.
 declare -A weight=([conversion_fuzz]=1 [primitives_fuzz]=1 [tool_files_fuzz]=1
-  [editing_session_fuzz]=3 [formatter_fuzz]=4 [command_line_fuzz]=3)
+  [editing_session_fuzz]=3 [formatter_fuzz]=3 [command_line_fuzz]=5)
+document_bytes=${SOAK_DOCUMENT_BYTES:-512}
 total_weight=0
 for target in "${fuzz_targets[@]}"; do total_weight=$(( total_weight + ${weight[$target]:-1} )); done
 pids=()
@@ -31,12 +33,12 @@ for target in "${fuzz_targets[@]}"; do
   options=$(fuzz_options "$target")
   case "$target" in
     editing_session_fuzz | formatter_fuzz | command_line_fuzz)
-      options=${options/-max_len=65536 -len_control=20/-max_len=8192} ;;
+      options=${options/-max_len=65536 -len_control=20/-max_len=$document_bytes} ;;
   esac
   mkdir -p "$soak/corpus/$target" "$soak/findings/$target"
   cp -r "fuzz/corpus/$target/." "$soak/corpus/$target/" 2>/dev/null || true
   # shellcheck disable=SC2086
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  KAVREL_FUZZ_GROWN_LIMIT=$document_bytes ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "build-fuzz/fuzz/$target" -fork="$processes" -ignore_crashes=1 -ignore_timeouts=1 \
     -ignore_ooms=1 -max_total_time="$seconds" $options \
     -artifact_prefix="$soak/findings/$target/" "$soak/corpus/$target" >"$soak/$target.log" 2>&1 &
