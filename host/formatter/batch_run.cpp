@@ -55,6 +55,11 @@ FileSettings SettingsFor(const std::string& path, const RunOptions& options,
     if (!options.tabWidthGiven && config.tabWidth) settings.format.tabWidth = *config.tabWidth;
     if (!options.useTabsGiven && config.useTabs) settings.format.useTabs = *config.useTabs;
     if (!options.eolGiven && config.eol) settings.format.eol = *config.eol;
+    if (config.trimTrailingWhitespace)
+        settings.format.trimTrailingWhitespace = *config.trimTrailingWhitespace;
+    if (config.insertFinalNewline)
+        settings.format.finalNewline =
+            *config.insertFinalNewline ? FinalNewline::Insert : FinalNewline::Remove;
     return settings;
 }
 

@@ -183,6 +183,7 @@ void ComputeContinuation() {
     std::int64_t depth = 0;
     bool alignHere = false;
     std::int64_t plainDownTo = -1;
+    std::int64_t listKeywordEnd = -1; // the nearest list keyword's end at the outer level
     // The scan edits nothing: the line's bytes are read in place (the search that ends it comes
     // after the last read).
     DocumentBytes bytes = DocumentBytesOf(ctx.IndentPos, ctx.LineEnd + 1);
@@ -199,15 +200,12 @@ void ComputeContinuation() {
         } else if (c == ')') {
             --depth;
         } else if (comma && depth == 0 && IsWordCharacter(c)) {
-            // A list without a bracket aligns after the statement keyword that starts it.
+            // A list without a bracket aligns after the statement keyword that starts it; a
+            // bracket still open further left holds the list, and wins.
             std::int64_t wordStart = p;
             const std::int64_t end =
                 ListKeywordEnd(bytes, p, ctx.IndentPos, ctx.LineEnd, wordStart);
-            if (end >= 0 && FindPattern(R"(.\s*)", end, ctx.LineEnd)) {
-                format.AlignPointOffset = FoundRange().end - ctx.IndentPos;
-                format.AlignFromThisLine = true;
-                return;
-            }
+            if (listKeywordEnd < 0) listKeywordEnd = end;
             p = wordStart;
         } else if (!comma && depth == 0) {
             if (c == ':')
@@ -224,6 +222,10 @@ void ComputeContinuation() {
             format.AlignFromThisLine = true;
             return;
         }
+    }
+    if (listKeywordEnd >= 0 && FindPattern(R"(.\s*)", listKeywordEnd, ctx.LineEnd)) {
+        format.AlignPointOffset = FoundRange().end - ctx.IndentPos;
+        format.AlignFromThisLine = true;
     }
 }
 

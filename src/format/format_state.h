@@ -25,8 +25,9 @@ struct FormatState {
     // it); read by OnCharAdded (the byte before a typed blank), ReformatLines, FormatLine (the end
     // of the caret line's pass) and CompleteCommentBox.
     Position CaretPos = 0;
-    // The caret's line as captured. Written by SelectRange; read by SelectRange, ReformatLines and
-    // NormaliseSpacing (the caret line's segments keep their end).
+    // The caret's line as captured; -1 for a range of the whole document, where no line is the
+    // caret's. Written by SelectRange; read by SelectRange, ReformatLines and NormaliseSpacing
+    // (the caret line's segments keep their end).
     Line CaretLine = 0;
     // The reformat range, inclusive; RangeFirst is the indentation reference of the lines below
     // it. Written by SelectRange; read by ReformatLines, and RangeFirst by ApplyIndentation.
@@ -68,6 +69,14 @@ struct FormatState {
     // The last line that is an indentation reference (no continuation line). Read and written by
     // ApplyIndentation.
     Line PrevLine = 0;
+    // A comment the next line's comment may stand under: the line holding it (−1 for none), the
+    // column of its ";" when the line was loaded and after the pass over it. Set at the end of a
+    // re-indenting pass over a line with code and a comment when a comment-only line follows, and
+    // by ApplyIndentation for a comment-only line kept under one (the chain goes on); read by
+    // ApplyIndentation. Forgotten at the first line of each range.
+    Line CommentAnchorLine = -1;
+    Column CommentAnchorBefore = 0;
+    Column CommentAnchorAfter = 0;
 
     // --- Continuation alignment (cleared by ReformatLines when it re-indents) ---
     // The alignment point found on the loaded line, in bytes from its indentation position as it
@@ -109,12 +118,27 @@ struct FormatState {
 
 extern FormatState format;
 
+// Counts over the process's life, for measurement; no load or unload resets them.
+struct FormatCounts {
+    // Code segments the line pass met, and those of them it left out of the spacing rules (empty,
+    // not intact, inline code). Written by the line pass; read by benchmarks.
+    std::uint64_t SegmentsMet = 0;
+    std::uint64_t SegmentsSkipped = 0;
+};
+
+extern FormatCounts formatCounts;
+
 // The steps of a reformat, each over the values above and the editor layer's line context.
 void FormatLine(unsigned flags);
 void TrimTrailingBlanks();
 void NormaliseSpacing();
 void CountBlockKeywords();
 void ApplyIndentation();
+// The column of the ";" that opens a comment after code on the line, or −1 when the line has no
+// such comment (none, or nothing but the comment). Reads the line's bytes in place.
+Column TrailingCommentColumn(Line line);
+// Whether the first non-blank byte of the line is the ";" of a comment (false past the end).
+bool IsCommentOnlyLine(Line line);
 void ComputeContinuation();
 void CompleteCommentBox();
 struct LastCodeByte {

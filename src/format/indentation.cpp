@@ -52,14 +52,30 @@ void SetIndentation(Column columns) {
     format.EditDelta = indentEnd - ctx.IndentPos;
 }
 
-// The column of the ";" that opens a comment after code on the line, or −1 when the line has no
-// such comment (none, or nothing but the comment). Reads the line's bytes in place.
-std::int64_t TrailingCommentColumn(std::int64_t line) {
-    const std::int64_t start = AskEditor(sci::SCI_GETLINEINDENTPOSITION, line);
-    const std::int64_t end = AskEditor(sci::SCI_GETLINEENDPOSITION, line);
+// A comment-only line whose ";" stands under the comment after the code of the line above (as
+// that line was loaded), or under a comment-only line kept so, was put there by the user or by
+// the IDE: it keeps standing under it, moved as far as that comment moved, and is no reference
+// for the lines after it. Reads: the comment anchor. Writes: the anchor, for the line below.
+bool KeepsCommentColumn(const LineContext& ctx) {
+    if (ctx.CurrentLine <= format.RangeFirst || format.CommentAnchorLine != ctx.CurrentLine - 1 ||
+        ctx.IndentPos >= ctx.LineEnd || EditorByteAt(ctx.IndentPos) != ';' ||
+        IndentationOf(ctx.CurrentLine) != format.CommentAnchorBefore)
+        return false;
+    if (format.CommentAnchorAfter != format.CommentAnchorBefore)
+        SetIndentation(format.CommentAnchorAfter);
+    format.CommentAnchorLine = ctx.CurrentLine;
+    return true;
+}
+
+} // namespace
+
+// Reads the line's bytes in place.
+Column TrailingCommentColumn(Line line) {
+    const Position start = AskEditor(sci::SCI_GETLINEINDENTPOSITION, line);
+    const Position end = AskEditor(sci::SCI_GETLINEENDPOSITION, line);
     DocumentBytes bytes = DocumentBytesOf(start, end);
     bool code = false;
-    for (std::int64_t p = start; p < end; ++p) {
+    for (Position p = start; p < end; ++p) {
         const unsigned char c = ByteAt(bytes, p);
         if (c == ';') return code ? AskEditor(sci::SCI_GETCOLUMN, p) : -1;
         if (c == '"' || c == '\'') {
@@ -73,17 +89,12 @@ std::int64_t TrailingCommentColumn(std::int64_t line) {
     return -1;
 }
 
-// A comment-only line whose ";" stands under the comment after the code of the line above was put
-// there (by the user, or by the IDE): it keeps that column and is no reference for the lines
-// after it.
-bool StandsUnderTrailingComment(const LineContext& ctx) {
-    if (ctx.CurrentLine <= 0 || ctx.IndentPos >= ctx.LineEnd || EditorByteAt(ctx.IndentPos) != ';')
-        return false;
-    const std::int64_t column = TrailingCommentColumn(ctx.CurrentLine - 1);
-    return column > 0 && column == IndentationOf(ctx.CurrentLine);
+bool IsCommentOnlyLine(Line line) {
+    if (line < 0) return false;
+    // Past the last line both positions are the document's end.
+    const Position indent = AskEditor(sci::SCI_GETLINEINDENTPOSITION, line);
+    return indent < AskEditor(sci::SCI_GETLINEENDPOSITION, line) && EditorByteAt(indent) == ';';
 }
-
-} // namespace
 
 void ApplyIndentation() {
     const LineContext& ctx = editorLayer.Line;
@@ -92,7 +103,7 @@ void ApplyIndentation() {
         // count for them.
         SetIndentation(format.AlignColumn);
         format.CarriedAfter += ctx.LineBefore + ctx.LineAfter;
-    } else if (ctx.CurrentLine > format.RangeFirst && StandsUnderTrailingComment(ctx)) {
+    } else if (KeepsCommentColumn(ctx)) {
         format.CarriedAfter += ctx.LineBefore + ctx.LineAfter;
     } else {
         // The first line of a range keeps its indentation: it is the reference for the rest. A

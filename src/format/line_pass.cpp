@@ -73,13 +73,17 @@ void PassSegments(unsigned flags) {
         // The ";" that opens a comment ends the segment before it and belongs to it.
         if (stopChar == ';') SetFoundRange(FoundRange().start, stop + 1);
         format.SegmentText = GetRangeText(Ignore, Ignore);
+        ++formatCounts.SegmentsMet;
         // The code of a "!" line is inline assembler or C, passed on verbatim: a blank there can
         // change what it means («!JZ .EndIf»), so none is moved.
         if (format.SegmentStart == line.IndentPos && !format.SegmentText.empty() &&
-            format.SegmentText[0] == '!')
+            format.SegmentText[0] == '!') {
+            ++formatCounts.SegmentsSkipped;
             return;
+        }
         std::int64_t segmentDelta = 0;
         // A segment that lost characters on the way in is never written back: it stays as it is.
+        if (format.SegmentText.empty() || !editorLayer.TextIntact) ++formatCounts.SegmentsSkipped;
         if (!format.SegmentText.empty() && editorLayer.TextIntact) {
             format.EditDelta = 0;
             NormaliseSpacing();
@@ -96,8 +100,28 @@ void PassSegments(unsigned flags) {
 
 } // namespace
 
+namespace {
+
+// Most lines hold no ";" at all, and their bytes, read in place, say so without a message more.
+bool HoldsSemicolon(const LineContext& line) {
+    DocumentBytes bytes = DocumentBytesOf(line.LineStart, line.LineEnd);
+    for (Position p = line.LineStart; p < line.LineEnd; ++p)
+        if (ByteAt(bytes, p) == ';') return true;
+    return false;
+}
+
+} // namespace
+
 void FormatLine(unsigned flags) {
     LineContext& line = editorLayer.Line;
+    // Where the line's trailing comment stands before the pass, for a comment-only line below it
+    // that stands under it; the first line of a range has none above it to follow.
+    const bool reindent = (flags & Reindent) != 0;
+    if (reindent && line.CurrentLine <= format.RangeFirst) format.CommentAnchorLine = -1;
+    const Column commentBefore = reindent && line.CurrentLine >= 0 && HoldsSemicolon(line) &&
+                                         IsCommentOnlyLine(line.CurrentLine + 1)
+                                     ? TrailingCommentColumn(line.CurrentLine)
+                                     : -1;
     if (flags & CaretLinePass) line.LineEnd = format.CaretPos;
     PassSegments(flags);
 
@@ -119,6 +143,11 @@ void FormatLine(unsigned flags) {
         SendEditor(sci::SCI_GOTOPOS, static_cast<WPARAM>(format.CaretPos), 0);
     }
     if (flags & TrimTrailing) TrimTrailingBlanks();
+    if (commentBefore >= 0) {
+        format.CommentAnchorLine = line.CurrentLine;
+        format.CommentAnchorBefore = commentBefore;
+        format.CommentAnchorAfter = TrailingCommentColumn(line.CurrentLine);
+    }
 }
 
 bool FollowsOddBackslashRun(DocumentBytes& bytes, Position pos, Position from) {

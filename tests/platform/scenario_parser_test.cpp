@@ -170,6 +170,13 @@ TEST(ScenarioParser, MalformedFilesNameTheLineAtFault) {
         {"keys before doc", "--- keys\nenter\n--- doc\n‸\n", 1, "after the doc"},
         {"unknown section", "--- doc\n‸\n--- checks\n", 3, "unknown section 'checks'"},
         {"hide backwards", "--- doc\n‸\n--- keys\nhide 4 2\n", 4, "before the first"},
+        {"bad indent mode", "--- settings\nindent-mode keyword\n--- doc\n‸\n", 2,
+         "sensitive, block or none"},
+        {"bad preferences", "--- settings\nide-preferences all\n--- doc\n‸\n", 2, "defaults"},
+        {"bad word chars", "--- settings\nword-chars pb\n--- doc\n‸\n", 2, "ide or scintilla"},
+        {"doc for one play", "--- doc ide-defaults\n‸\n", 1, "only expect, marks and ide-marks"},
+        {"unknown play", "--- doc\n‸\n--- expect block\n\n", 3, "'ide-defaults'"},
+        {"tab with argument", "--- doc\n‸\n--- keys\ntab 2\n", 4, "takes 0"},
     };
     for (const Case& c : cases) {
         try {
@@ -180,6 +187,80 @@ TEST(ScenarioParser, MalformedFilesNameTheLineAtFault) {
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
                 << c.what << ": " << error.what();
         }
+    }
+}
+
+TEST(ScenarioParser, IdePreferencesAndTheTabKey) {
+    const Scenario scenario = ParseScenario("--- settings\n"
+                                            "ide-preferences defaults\n"
+                                            "case-correction no\n"
+                                            "--- doc\n‸\n--- keys\ntab\n");
+    const host::SessionSettings& settings = scenario.settings;
+    EXPECT_EQ(settings.indentMode, host::IndentMode::Sensitive);
+    EXPECT_FALSE(settings.caseCorrection); // a key after the defaults changes one of them
+    EXPECT_TRUE(settings.repeatHighlight);
+    EXPECT_TRUE(settings.ideWordChars);
+    EXPECT_TRUE(scenario.ideDeclared);
+    EXPECT_EQ(std::get<PressKey>(std::get<KeysSection>(scenario.sections[0]).actions[0].what).key,
+              Key::Tab);
+    // A file without any of them is written for the plain host: Block, nothing of the IDE's own.
+    const Scenario plain = ParseScenario("--- doc\n‸\n");
+    EXPECT_EQ(plain.settings.indentMode, host::IndentMode::Block);
+    EXPECT_FALSE(plain.settings.caseCorrection || plain.settings.repeatHighlight ||
+                 plain.settings.ideWordChars || plain.ideDeclared);
+}
+
+// The play with the IDE's defaults: a check for it takes the place of the check of its kind right
+// before it; the play as written never sees it; a file for other preferences is played that way
+// only when it has such checks.
+TEST(ScenarioParser, ThePlayWithTheIdesDefaults) {
+    const std::string body = "--- doc\nif‸\n--- keys\nenter\n"
+                             "--- expect\nif\n‸\n"
+                             "--- expect ide-defaults\nIf\n  ‸\n"
+                             "--- marks\nif\n\n"
+                             "--- ide-marks ide-defaults\nIf\n\n";
+    const auto checks = [](const Scenario& scenario) {
+        std::vector<std::pair<Check::Kind, Play>> seen;
+        for (const auto& section : scenario.sections)
+            if (const auto* check = std::get_if<Check>(&section))
+                seen.emplace_back(check->kind, check->play);
+        return seen;
+    };
+    Scenario scenario = ParseScenario(body);
+    EXPECT_FALSE(scenario.ideDeclared);
+    EXPECT_TRUE(scenario.hasIdeDefaultsChecks);
+    using Kind = Check::Kind;
+    EXPECT_EQ(checks(scenario), (std::vector<std::pair<Kind, Play>>{
+                                    {Kind::Expect, Play::AsWritten},
+                                    {Kind::Expect, Play::IdeDefaults},
+                                    {Kind::Marks, Play::Both}, // no marks check follows it
+                                    {Kind::IdeMarks, Play::IdeDefaults}}));
+    ASSERT_TRUE(PrepareIdeDefaultsPlay(scenario));
+    EXPECT_EQ(scenario.settings.indentMode, host::IndentMode::Sensitive);
+    EXPECT_TRUE(scenario.settings.caseCorrection);
+    EXPECT_EQ(checks(scenario), (std::vector<std::pair<Kind, Play>>{{Kind::Expect, Play::Both},
+                                                                    {Kind::Marks, Play::Both},
+                                                                    {Kind::IdeMarks, Play::Both}}));
+    EXPECT_EQ(std::get<Check>(scenario.sections[1]).text, "If\n  ");
+
+    struct Case {
+        const char* settings;
+        bool withChecks;
+        bool played;
+    };
+    const Case cases[] = {
+        {"", false, true},
+        {"indent-mode none\n", false, false},
+        {"indent-mode none\n", true, true},
+        {"host-indent yes\n", false, false},
+        {"ide-preferences defaults\n", false, true}, // written for that play itself
+        {"ide-preferences defaults\nword-chars scintilla\n", false, false},
+        {"tab-width 2\n", false, true}, // no IDE preference
+    };
+    for (const Case& c : cases) {
+        Scenario file = ParseScenario(std::string("--- settings\n") + c.settings + "--- doc\n‸\n" +
+                                      (c.withChecks ? "--- expect ide-defaults\n\n" : ""));
+        EXPECT_EQ(PrepareIdeDefaultsPlay(file), c.played) << c.settings << c.withChecks;
     }
 }
 
