@@ -123,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     // Worker processes now and then: a fork per run is slow.
     const int jobs = data.ConsumeIntegralInRange<int>(0, 15) == 0 ? 3 : 1;
     const bool smallLimit = data.ConsumeBool();
+    // --max-size takes sizes from one byte up.
     const std::size_t sizeLimit =
         smallLimit ? data.ConsumeIntegralInRange<std::size_t>(1, 4096) : std::size_t{32} << 20;
     format.largestOutput = kavrel::formatter::LargestOutput(sizeLimit);

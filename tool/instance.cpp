@@ -202,10 +202,12 @@ bool Instance::Start() {
         cannotWrite += (cannotWrite.empty() ? "" : " nor ") +
                        ("its log " + Quote(LogPath()) + " (" + why + ")");
     if (!cannotWrite.empty())
-        TellInBackground("kavrel-tool cannot write " + cannotWrite +
-                         ". It serves the IDE with the default settings. Check that the folder "
-                         "exists and that you may write to it; kavrel-tool --status shows the "
-                         "state.");
+        TellInBackground("kavrel-tool cannot write " + cannotWrite + ". " +
+                         (settingsState_.empty()
+                              ? "It serves the IDE, but keeps no log of what it does."
+                              : "It serves the IDE with the default settings.") +
+                         " Check that the folder exists and that you may write to it; "
+                         "kavrel-tool --status shows the state.");
     mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                   ConfigRecordSize, ConfigMappingName);
     if (mapping_ != nullptr && GetLastError() == ERROR_ALREADY_EXISTS)
