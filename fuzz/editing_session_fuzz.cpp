@@ -13,6 +13,7 @@
 
 #include "cpu_time_bound.h"
 #include "editor/scintilla.h"
+#include "editor/text.h"
 #include "grown_document.h"
 #include "session/session.h"
 
@@ -51,10 +52,6 @@ LRESULT CALLBACK WatchHook(int code, WPARAM wParam, LPARAM lParam) {
     std::abort();
 }
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 // Enter may build a comment box or continue a comment: those insert prefixes, separator runs and
 // one line break, and may drop a moved-down run of separator characters.
 bool IsCommentBoxByte(char c) {
@@ -64,7 +61,7 @@ bool IsCommentBoxByte(char c) {
 std::string WithoutBlanks(const std::string& text, bool commentBoxAllowed) {
     std::string kept;
     for (char c : text)
-        if (!IsBlank(c) && !(commentBoxAllowed && IsCommentBoxByte(c))) kept += c;
+        if (!kavrel::IsSpaceOrTab(c) && !(commentBoxAllowed && IsCommentBoxByte(c))) kept += c;
     return kept;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "editor/text.h"
 #include "formatter/engine_paste.h"
 
 #ifndef _WIN32
@@ -17,17 +18,13 @@ namespace kavrel::formatter {
 
 namespace {
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 // The engine may only add, remove or change blanks; anything else means a byte did not survive
 // the trip through the editor, and the file must not be written.
 bool SameApartFromBlanks(std::string_view a, std::string_view b) {
     std::size_t i = 0, j = 0;
     while (true) {
-        while (i < a.size() && IsBlank(a[i])) ++i;
-        while (j < b.size() && IsBlank(b[j])) ++j;
+        while (i < a.size() && IsSpaceOrTab(a[i])) ++i;
+        while (j < b.size() && IsSpaceOrTab(b[j])) ++j;
         if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
         if (a[i] != b[j]) return false;
         ++i, ++j;
@@ -69,7 +66,7 @@ std::size_t Utf8Size(std::string_view line, bool legacy) {
 }
 
 std::string_view WithoutTrailingBlanks(std::string_view line) {
-    while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+    while (!line.empty() && IsSpaceOrTab(line.back())) line.remove_suffix(1);
     return line;
 }
 
