@@ -101,7 +101,7 @@ std::uint64_t FormattedSizeBound(std::string_view body, const FormatOptions& opt
     std::string line;
     for (LineWalk walk(body); walk.Next(content, end);) {
         std::size_t indent = 0;
-        while (indent < content.size() && IsBlank(content[indent])) ++indent;
+        while (indent < content.size() && IsSpaceOrTab(content[indent])) ++indent;
         if (first) reference = indent * std::uint64_t(options.tabWidth);
         first = false;
         line.assign(content);
