@@ -122,8 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     // Worker processes now and then: a fork per run is slow.
     const int jobs = data.ConsumeIntegralInRange<int>(0, 15) == 0 ? 3 : 1;
     const bool smallLimit = data.ConsumeBool();
+    // --max-size takes sizes from one byte up.
     const std::size_t sizeLimit =
-        smallLimit ? data.ConsumeIntegralInRange<std::size_t>(0, 4096) : std::size_t{32} << 20;
+        smallLimit ? data.ConsumeIntegralInRange<std::size_t>(1, 4096) : std::size_t{32} << 20;
     const bool outputFails = data.ConsumeIntegralInRange<int>(0, 3) == 0;
     const std::size_t outputRoom = data.ConsumeIntegralInRange<std::size_t>(0, 3000);
     static const char* const badOptions[] = {"--no-such-option", "--tab-width=0",   "-j0",

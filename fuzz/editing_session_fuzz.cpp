@@ -1,8 +1,8 @@
 // Editing sessions through the real hook entry: a document of any bytes (or one grown long from a
 // short description) and a run of user actions. After every action: the work it took stays
-// bounded (messages, and processor time per byte of text), a reformat changed nothing but blanks
-// (apart from the comment texts Enter may insert), and one undo brings back the text the reformat
-// saw (or, after Enter over a selection, the text before the key).
+// bounded (calls to the control, and processor time per byte of text), a reformat changed nothing
+// but blanks (apart from the comment texts Enter may insert), and one undo brings back the text the
+// reformat saw (or, after Enter over a selection, the text before the key).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -128,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         const bool selected = model.Anchor() != model.Caret();
         const std::string beforeAction = selected ? model.Text() : std::string();
         watch.messages = 0;
+        const std::uint64_t directCallsBefore = model.DirectCalls();
         watch.beforeReformat.reset();
         const std::size_t lengthBefore = static_cast<std::size_t>(model.Length());
         const kavrel::fuzzing::TimedWork timed;
@@ -192,9 +193,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             default: break;
         }
 
-        // Every message an action costs is a bounded multiple of the text it can touch.
+        // Every call to the control an action costs, messages and direct calls, is a bounded
+        // multiple of the text it can touch.
         const std::uint64_t bound = 256 * (static_cast<std::uint64_t>(model.Length()) + 64);
-        if (watch.messages > bound) Fail("an action took unbounded work", "", model.Text());
+        const std::uint64_t calls = watch.messages + (model.DirectCalls() - directCallsBefore);
+        if (calls > bound) Fail("an action took unbounded work", "", model.Text());
         timed.Check(kActionBound, lengthBefore + static_cast<std::size_t>(model.Length()),
                     "an action");
 

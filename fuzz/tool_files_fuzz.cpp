@@ -1,6 +1,7 @@
 // The files kavrel-tool reads that someone else wrote: the DLL beside it, read before it is
-// loaded, and the settings file. Any bytes: no crash, no read outside the input, and a DLL is
-// accepted only when it really exports WndProc alone and names kavrel.
+// loaded, and the settings file. Any bytes: no crash, no read outside the input, a bounded number
+// of bytes asked for and names cut, and a DLL is accepted only when it really exports WndProc
+// alone and names kavrel.
 //
 // The input is read three ways: as a whole DLL file, as patches (offset, value) to a valid
 // kavrel-like image so that the deep structures are reached at once, and as a settings file.
@@ -18,8 +19,19 @@ using namespace kavrel::tool;
 
 namespace {
 
+// The reader asks for the headers, a few names and one version block, whatever the file says.
+constexpr std::uint64_t MaxBytesAsked = 256 * 1024;
+
 void CheckFacts(std::string_view bytes) {
-    DllFacts facts = ReadDllFacts(bytes);
+    std::uint64_t asked = 0;
+    DllFacts facts = ReadDllFacts([&](std::uint64_t offset, std::size_t length) {
+        asked += length;
+        if (asked > MaxBytesAsked) std::abort();
+        if (offset >= bytes.size()) return std::string();
+        return std::string(bytes.substr(static_cast<std::size_t>(offset), length));
+    });
+    for (const std::string& name : facts.exportNames)
+        if (name.size() > MaxExportNameLength + 3) std::abort();
     if (WhyNotKavrel(facts).empty() &&
         (!facts.x64 || facts.exportNames.size() != 1 || facts.exportNames[0] != "WndProc" ||
          facts.productName != "kavrel"))

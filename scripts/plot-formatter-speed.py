@@ -10,7 +10,7 @@ import sys
 from collections import defaultdict
 
 SERIES = {"KavrelFormat": ("kavrel-format (PureBasic)", "#1f77b4"),
-          "ClangFormat": ("clang-format (C)", "#d62728")}
+          "ClangFormat": ("clang-format (C++)", "#d62728")}
 
 
 def medians(report):

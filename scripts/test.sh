@@ -33,7 +33,7 @@ if [[ -x windows/test-under-wine.sh ]]; then
   echo "building and testing the Windows tree under Wine (log: $wine_log)"
   wine_status=0
   windows/test-under-wine.sh >"$wine_log" 2>&1 || wine_status=$?
-  grep -E '^(FAIL|ok scenarios|ok inert|Windows tests)' "$wine_log" || true
+  grep -E '^(FAIL|ok scenarios|ok inert|ok notices|ok the package|Windows tests)' "$wine_log" || true
   if ((wine_status != 0)); then
     grep -q '^Windows tests FAILED' "$wine_log" || tail -n 30 "$wine_log"
     status=1

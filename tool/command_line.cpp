@@ -26,6 +26,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             command = Command::Stop;
         else if (arg == "--status")
             command = Command::Status;
+        else if (arg == "--format")
+            command = Command::Format;
+        else if (arg == "--pause")
+            command = Command::Pause;
+        else if (arg == "--resume")
+            command = Command::Resume;
+        else if (arg == "--toggle")
+            command = Command::Toggle;
         else if (arg == "--help" || arg == "-h" || arg == "/?")
             command = Command::Help;
         else {
@@ -34,7 +42,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         }
         // Two commands at once have no sensible order.
         if (chosen && command != line.command) {
-            line.error = "give one of --settings, --stop, --status, --help";
+            line.error = "give one of --settings, --format, --pause, --resume, --toggle, --stop, "
+                         "--status, --help";
             return line;
         }
         line.command = command;
@@ -55,6 +64,11 @@ std::string UsageText() {
            "\"Editor Startup\" and no arguments; the IDE then starts it by itself.\n"
            "\n"
            "  kavrel-tool --settings   open the settings file (kavrel.ini beside the IDE's)\n"
+           "  kavrel-tool --format     reformat the current source (a tool entry with the\n"
+           "                           trigger \"Menu Or Shortcut\", \"Wait until tool quits\" "
+           "off)\n"
+           "  kavrel-tool --pause      stop formatting this IDE's sources for now\n"
+           "  kavrel-tool --resume     format them again (--toggle: the one or the other)\n"
            "  kavrel-tool --status     show what the running tool serves\n"
            "  kavrel-tool --stop       end the running tool; the IDE goes on unformatted\n"
            "  kavrel-tool --stop PID   end only the one serving the IDE of that process id\n"

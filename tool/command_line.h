@@ -1,5 +1,6 @@
 // kavrel-tool's command line. The IDE starts it with no arguments; the options are for the user
-// (or a second IDE tool entry) to open the settings, ask what it serves, or end it.
+// (or further IDE tool entries) to open the settings, format the current source, pause, ask what
+// it serves, or end it.
 #pragma once
 
 #include <string>
@@ -13,6 +14,10 @@ enum class Command {
     Stop,     // end the running instances (the one of this IDE when started by an IDE, or the one
               // of the process id given)
     Status,   // print what the running instances serve
+    Format,   // reformat the IDE's current source (PB_TOOL_Scintilla) through the library
+    Pause,    // the running instance of this IDE stops serving its editors, the hook staying
+    Resume,   // and serves them again
+    Toggle,   // pauses when serving, resumes when paused
     Help,
 };
 

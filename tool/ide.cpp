@@ -83,6 +83,30 @@ std::string PreferencesFolder() {
     return folder;
 }
 
+std::string IdePreferencesFile() {
+    std::string preferences = Environment(L"PB_TOOL_Preferences");
+    if (!preferences.empty()) return preferences;
+    std::string appData = Environment(L"APPDATA");
+    return appData.empty() ? std::string() : appData + "\\PureBasic\\PureBasic.prefs";
+}
+
+std::optional<HWND> CurrentEditorFromEnvironment(std::string& why) {
+    std::string text = Environment(L"PB_TOOL_Scintilla");
+    if (text.empty()) {
+        why = "PB_TOOL_Scintilla is not set: the IDE sets it for a tool run from its menu or a "
+              "shortcut, with a source open";
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    HWND editor = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(value));
+    if (end == text.c_str() || *end != '\0' || value == 0 || !IsWindow(editor)) {
+        why = "PB_TOOL_Scintilla is \"" + text + "\", which names no window";
+        return std::nullopt;
+    }
+    return editor;
+}
+
 std::string ProgramFolder() {
     // Installed anywhere, also deeper than MAX_PATH: grow the buffer until the name fits.
     std::wstring path(MAX_PATH, L'\0');

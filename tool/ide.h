@@ -26,6 +26,12 @@ std::optional<Ide> IdeFromEnvironment(std::string& why);
 // The folder of the IDE's preferences file (PB_TOOL_Preferences), or when the IDE did not say,
 // its default one, %APPDATA%\PureBasic.
 std::string PreferencesFolder();
+// The IDE's preferences file itself (PB_TOOL_Preferences), or its default place,
+// %APPDATA%\PureBasic\PureBasic.prefs; empty when neither is known.
+std::string IdePreferencesFile();
+// The current source's editor as the IDE names it to a tool run from a menu or shortcut
+// (PB_TOOL_Scintilla); nothing, with why in `why`, when it names no window.
+std::optional<HWND> CurrentEditorFromEnvironment(std::string& why);
 std::string ProgramFolder(); // this program's own folder
 
 // Every Scintilla window of the IDE's user-interface thread, top-level or child at any depth.

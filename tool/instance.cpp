@@ -4,11 +4,13 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <set>
 
 #include "command_line.h"
 #include "hook/tool_contract.h"
 #include "ide.h"
+#include "ide_preferences.h"
 #include "messages.h"
 #include "pe_image.h"
 #include "settings.h"
@@ -24,6 +26,11 @@ using contract::ConfigRecordSize;
 using contract::ConfigStampProperty;
 using contract::ServedEditorProperty;
 using contract::ToolWindowProperty;
+
+// Editor messages the tool sends itself, across processes: numbers only, no pointers.
+constexpr UINT SciSetIndicatorCurrent = 2500;
+constexpr UINT SciIndicatorClearRange = 2505;
+constexpr UINT SciGetTextLength = 2183;
 
 // Ours: which IDE process an instance window serves, and the messages between instances.
 constexpr char InstanceIdeProperty[] = "KavrelToolIde";
@@ -46,6 +53,8 @@ DWORD RescanMilliseconds() {
     return interval;
 }
 constexpr std::size_t SettingsFileLimit = 64 * 1024;
+// The IDE's preferences run to some tens of kilobytes; the switch is read from what fits.
+constexpr std::size_t IdePreferencesLimit = 4 * 1024 * 1024;
 
 UINT StopMessage() {
     static UINT message = RegisterWindowMessageA("KavrelTool.Stop");
@@ -53,6 +62,11 @@ UINT StopMessage() {
 }
 UINT StatusMessage() {
     static UINT message = RegisterWindowMessageA("KavrelTool.Status");
+    return message;
+}
+// wParam: a PauseRequest. The answer: 1 serving, 2 paused (0 is no answer).
+UINT PauseMessage() {
+    static UINT message = RegisterWindowMessageA("KavrelTool.Pause");
     return message;
 }
 
@@ -93,9 +107,11 @@ std::string ProgramOf(DWORD processId) {
 
 class Instance {
 public:
-    Instance(const Ide& ide, HANDLE process, std::string dllPath, std::string settingsPath)
+    Instance(const Ide& ide, HANDLE process, std::string dllPath, std::string settingsPath,
+             std::string idePreferencesPath)
         : ide_(ide), process_(process), dllPath_(std::move(dllPath)),
-          settingsPath_(std::move(settingsPath)) {}
+          settingsPath_(std::move(settingsPath)),
+          idePreferencesPath_(std::move(idePreferencesPath)) {}
     ~Instance() { Shutdown(); }
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
@@ -113,6 +129,11 @@ private:
     void Rescan();
     void ServeEditor(HWND editor);
     void CheckSettings();
+    bool CheckSettingsFile();
+    bool CheckIdePreferences();
+    bool HighlightOff() const { return KavrelHighlightOff(settings_.highlight, idePreferences_); }
+    std::string HighlightText() const;
+    void SetPaused(bool paused);
     void Publish(std::int64_t atLeast);
     std::string Status() const;
     void ReplyStatus(HWND requester) const;
@@ -136,6 +157,10 @@ private:
     Settings settings_;
     std::string settingsText_;  // the file as last read; a different text is read again
     std::string settingsState_; // what --status says of the file: read, unusable lines, unwritable
+    std::string idePreferencesPath_;
+    std::string idePreferencesText_;
+    std::optional<IdePreferences> idePreferences_; // nothing until the file could be read
+    bool paused_ = false; // the editors are left unmarked, so the library leaves them alone
     std::int64_t stamp_ = 0;
     std::set<HWND> editors_;
     std::set<HWND> parents_;
@@ -177,10 +202,12 @@ bool Instance::Start() {
         cannotWrite += (cannotWrite.empty() ? "" : " nor ") +
                        ("its log " + Quote(LogPath()) + " (" + why + ")");
     if (!cannotWrite.empty())
-        TellInBackground("kavrel-tool cannot write " + cannotWrite +
-                         ". It serves the IDE with the default settings. Check that the folder "
-                         "exists and that you may write to it; kavrel-tool --status shows the "
-                         "state.");
+        TellInBackground("kavrel-tool cannot write " + cannotWrite + ". " +
+                         (settingsState_.empty()
+                              ? "It serves the IDE, but keeps no log of what it does."
+                              : "It serves the IDE with the default settings.") +
+                         " Check that the folder exists and that you may write to it; "
+                         "kavrel-tool --status shows the state.");
     mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                   ConfigRecordSize, ConfigMappingName);
     if (mapping_ != nullptr && GetLastError() == ERROR_ALREADY_EXISTS)
@@ -321,6 +348,12 @@ LRESULT CALLBACK Instance::WindowProcedure(HWND window, UINT message, WPARAM wPa
             self->ReplyStatus(reinterpret_cast<HWND>(wParam));
             return 1;
         }
+        if (message == PauseMessage()) {
+            const auto request = static_cast<PauseRequest>(wParam);
+            self->SetPaused(request == PauseRequest::Toggle ? !self->paused_
+                                                            : request == PauseRequest::Pause);
+            return self->paused_ ? 2 : 1;
+        }
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -347,7 +380,7 @@ void Instance::Rescan() {
 }
 
 void Instance::ServeEditor(HWND editor) {
-    if (GetPropA(editor, ServedEditorProperty) == nullptr)
+    if (!paused_ && GetPropA(editor, ServedEditorProperty) == nullptr)
         SetPropA(editor, ServedEditorProperty, AsHandle(1));
     // The editor notifies this window; it is the one the library reads the properties of.
     HWND parent = GetParent(editor);
@@ -364,20 +397,26 @@ void Instance::ServeEditor(HWND editor) {
 }
 
 void Instance::CheckSettings() {
+    const bool idePreferencesChanged = CheckIdePreferences();
+    if (CheckSettingsFile() || idePreferencesChanged) Publish(0);
+}
+
+// Whether the settings changed (or were never published).
+bool Instance::CheckSettingsFile() {
     // A file that is gone or cannot be read now (an editor may hold it while it saves) changes
     // nothing: the settings in force stay, and the next check reads it again.
     std::string text;
     if (!ReadWholeFile(settingsPath_, text, SettingsFileLimit)) {
         DWORD error = GetLastError();
         bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-        if (missing && settingsState_.starts_with("cannot be written")) return; // said so
+        if (missing && settingsState_.starts_with("cannot be written")) return false; // said so
         settingsState_ =
             missing ? "missing; the defaults are used (kavrel-tool --settings "
                       "writes it)"
                     : "cannot be read: " + ErrorText(error) + "; the settings in force stay";
-        return;
+        return false;
     }
-    if (text == settingsText_ && stamp_ != 0) return;
+    if (text == settingsText_ && stamp_ != 0) return false;
     settingsText_ = text;
     ParsedSettings parsed = text.size() > SettingsFileLimit
                                 ? ParsedSettings{Settings{}, {{1, "the file is too large"}}}
@@ -389,9 +428,64 @@ void Instance::CheckSettings() {
                                " it cannot use (their settings keep the defaults)";
     if (!parsed.problems.empty())
         TellInBackground(DescribeProblems(settingsPath_, parsed.problems));
-    if (parsed.settings == settings_ && stamp_ != 0) return;
+    if (parsed.settings == settings_ && stamp_ != 0) return false;
     settings_ = parsed.settings;
-    Publish(0);
+    return true;
+}
+
+// Whether the IDE's own highlight of repeated selections changed what kavrel's is. A file that
+// cannot be read now (the IDE may be saving it) keeps what was read before; one never read counts
+// as the IDE's defaults.
+bool Instance::CheckIdePreferences() {
+    std::string text;
+    if (idePreferencesPath_.empty() ||
+        !ReadWholeFile(idePreferencesPath_, text, IdePreferencesLimit) ||
+        (idePreferences_ && text == idePreferencesText_))
+        return false;
+    idePreferencesText_ = std::move(text);
+    const IdePreferences read = ParseIdePreferences(idePreferencesText_);
+    if (idePreferences_ == read) return false;
+    const bool wasOff = HighlightOff();
+    idePreferences_ = read;
+    Log(std::string("the IDE's highlight of repeated selections is ") +
+        (read.repeatedSelectionHighlight ? "on" : "off") + " (" + idePreferencesPath_ + ")");
+    return HighlightOff() != wasOff;
+}
+
+std::string Instance::HighlightText() const {
+    std::string text = HighlightOff() ? "off" : "on";
+    if (settings_.highlight == HighlightMode::Auto)
+        text +=
+            std::string(" (Highlight = auto: the IDE's own highlight of repeated selections is ") +
+            (idePreferences_.value_or(IdePreferences{}).repeatedSelectionHighlight ? "on" : "off") +
+            (idePreferences_ ? ")" : ", as the IDE's preferences could not be read)");
+    else
+        text += std::string(" (Highlight = ") + HighlightModeName(settings_.highlight) + ")";
+    return text;
+}
+
+void Instance::SetPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (!paused) {
+        Log("resumed: serving the IDE's editors again");
+        Rescan();
+        return;
+    }
+    Log("paused: the IDE's editors are left alone until --resume");
+    for (HWND editor : editors_) {
+        RemovePropA(editor, ServedEditorProperty);
+        // The occurrence marks would stay on the text, unexplained: they go with the service.
+        DWORD_PTR length = 0;
+        if (SendMessageTimeoutA(editor, SciGetTextLength, 0, 0, SMTO_ABORTIFHUNG, 1000, &length) !=
+            0) {
+            DWORD_PTR ignored = 0;
+            SendMessageTimeoutA(editor, SciSetIndicatorCurrent, contract::OccurrenceIndicator, 0,
+                                SMTO_ABORTIFHUNG, 1000, &ignored);
+            SendMessageTimeoutA(editor, SciIndicatorClearRange, 0, static_cast<LPARAM>(length),
+                                SMTO_ABORTIFHUNG, 1000, &ignored);
+        }
+    }
 }
 
 void Instance::Publish(std::int64_t atLeast) {
@@ -401,6 +495,7 @@ void Instance::Publish(std::int64_t atLeast) {
         contract::WriteField(record, contract::StampOffset, stamp_);
         contract::WriteField(record, contract::SeparatorWidthOffset, settings_.separatorWidth);
         contract::WriteField(record, contract::HighlightColourOffset, settings_.highlightColour);
+        record[contract::SwitchesOffset] = HighlightOff() ? contract::SwitchHighlightOff : 0;
         // The stamp goes in last: a library that copies the record meanwhile (an editor under
         // a parent with the old stamp may) gets the old stamp with it, and so reads again when
         // it sees the new one, rather than keeping new-stamped old values.
@@ -413,8 +508,9 @@ void Instance::Publish(std::int64_t atLeast) {
     // The record first, then the stamps: a library that sees a new stamp finds the new record.
     for (HWND parent : parents_) SetPropA(parent, ConfigStampProperty, AsHandle(stamp_));
     Log("published SeparatorWidth = " + std::to_string(settings_.separatorWidth) +
-        ", HighlightColour = " + FormatColour(settings_.highlightColour) + " (stamp " +
-        std::to_string(stamp_) + ") to " + std::to_string(parents_.size()) + " parent windows");
+        ", HighlightColour = " + FormatColour(settings_.highlightColour) + ", highlight " +
+        HighlightText() + " (stamp " + std::to_string(stamp_) + ") to " +
+        std::to_string(parents_.size()) + " parent windows");
 }
 
 std::string Instance::Status() const {
@@ -429,6 +525,9 @@ std::string Instance::Status() const {
     status += "    SeparatorWidth = " + std::to_string(settings_.separatorWidth) +
               ", HighlightColour = " + FormatColour(settings_.highlightColour) + " (stamp " +
               std::to_string(stamp_) + ")\r\n";
+    status += "  highlight: " + HighlightText() + "\r\n";
+    status += std::string("  serving: ") +
+              (paused_ ? "paused (kavrel-tool --resume serves the editors again)" : "yes") + "\r\n";
     std::string logProblem = LogProblem();
     status += "  log: " + LogPath() +
               (logProblem.empty() ? "" : ": cannot be written: " + logProblem) + "\r\n";
@@ -515,7 +614,8 @@ int Serve() {
 
     int code = 0;
     {
-        Instance instance(*ide, process, dllPath, PreferencesFolder() + "\\" + SettingsFileName);
+        Instance instance(*ide, process, dllPath, PreferencesFolder() + "\\" + SettingsFileName,
+                          IdePreferencesFile());
         if (instance.Start())
             instance.Run();
         else
@@ -581,6 +681,79 @@ bool StopInstance(HWND instance, DWORD waitMilliseconds) {
     bool ended = WaitForSingleObject(process, waitMilliseconds) == WAIT_OBJECT_0;
     CloseHandle(process);
     return ended;
+}
+
+std::optional<bool> PauseInstance(HWND instance, PauseRequest request) {
+    DWORD_PTR answer = 0;
+    if (SendMessageTimeoutA(instance, PauseMessage(), static_cast<WPARAM>(request), 0,
+                            SMTO_ABORTIFHUNG, 5000, &answer) == 0 ||
+        (answer != 1 && answer != 2))
+        return std::nullopt;
+    return answer == 2;
+}
+
+namespace {
+
+LRESULT CALLBACK FormatReceiver(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+} // namespace
+
+FormatOutcome FormatSource(HWND editor, DWORD timeoutMilliseconds) {
+    FormatOutcome outcome;
+    if (GetPropA(editor, ServedEditorProperty) == nullptr) {
+        DWORD ideProcess = 0;
+        GetWindowThreadProcessId(editor, &ideProcess);
+        outcome.message =
+            RunningInstances(ideProcess).empty()
+                ? "kavrel does not serve this IDE: kavrel-tool is not running for it (register it "
+                  "with the trigger \"Editor Startup\" and restart the IDE)."
+                : "kavrel does not serve this source now: kavrel-tool is paused (kavrel-tool "
+                  "--resume) or has not found the editor yet.";
+        return outcome;
+    }
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = FormatReceiver;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "KavrelToolFormatReceiver";
+    RegisterClassA(&windowClass);
+    HWND receiver = CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                    nullptr, windowClass.hInstance, nullptr);
+    if (receiver == nullptr) {
+        outcome.message =
+            "kavrel-tool could not create its window (" + ErrorText(GetLastError()) + ").";
+        return outcome;
+    }
+    const UINT request = RegisterWindowMessageA(contract::FormatRequestMessageName);
+    DWORD_PTR result = 0;
+    // The library answers from inside the editor's handling of the request, by a posted
+    // message. An IDE that waits for this tool never handles the request: the send gives up.
+    const bool handled = SendMessageTimeoutA(editor, request, reinterpret_cast<WPARAM>(receiver), 0,
+                                             SMTO_ABORTIFHUNG, timeoutMilliseconds, &result) != 0;
+    const DWORD sendError = GetLastError();
+    // Should a system run the hook only after replying, the answer follows a moment later.
+    const ULONGLONG deadline = GetTickCount64() + (handled ? 1000 : 0);
+    for (;;) {
+        MSG answer;
+        while (PeekMessageA(&answer, receiver, request, request, PM_REMOVE))
+            outcome.formatted =
+                outcome.formatted || answer.wParam == reinterpret_cast<WPARAM>(editor);
+        if (outcome.formatted || GetTickCount64() >= deadline) break;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_POSTMESSAGE);
+    }
+    DestroyWindow(receiver);
+    if (outcome.formatted) return outcome;
+    if (!handled)
+        outcome.message = "The IDE did not take the request within " +
+                          std::to_string(timeoutMilliseconds / 1000) + " seconds (" +
+                          ErrorText(sendError) +
+                          "). If the tool entry has \"Wait until tool quits\" on, turn it off: "
+                          "the IDE then waits for kavrel-tool while kavrel-tool waits for the IDE.";
+    else
+        outcome.message = "No kavrel answered in the IDE: the source was not formatted. Is "
+                          "kavrel.dll loaded (kavrel-tool --status)?";
+    return outcome;
 }
 
 } // namespace kavrel::tool

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,18 @@ std::vector<RunningInstance> RunningInstances(DWORD ideProcessId);
 std::string QueryStatus(HWND instance);
 // Asks an instance to end and waits for its process to be gone; false when it outlived the wait.
 bool StopInstance(HWND instance, DWORD waitMilliseconds);
+
+enum class PauseRequest { Resume = 0, Pause = 1, Toggle = 2 };
+// Asks an instance to stop or restart serving its IDE's editors (the hook stays installed).
+// The answer: whether it is paused now; nothing when it did not answer.
+std::optional<bool> PauseInstance(HWND instance, PauseRequest request);
+
+// What --format does: the library in the IDE reformats the editor's whole source. The answer
+// says what happened, for the user.
+struct FormatOutcome {
+    bool formatted = false;
+    std::string message; // empty when formatted
+};
+FormatOutcome FormatSource(HWND editor, DWORD timeoutMilliseconds);
 
 } // namespace kavrel::tool

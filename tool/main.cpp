@@ -98,6 +98,54 @@ int StopRunning(unsigned long processId) {
     return code;
 }
 
+// Long enough for the whole-source reformat of a large file in a slow IDE; an IDE that is not
+// handling messages at all is given up on sooner (SMTO_ABORTIFHUNG).
+constexpr DWORD FormatTimeoutMilliseconds = 30000;
+
+int FormatCurrent() {
+    std::string why;
+    std::optional<HWND> editor = CurrentEditorFromEnvironment(why);
+    if (!editor) {
+        Tell("kavrel-tool --format formats the IDE's current source (" + why +
+             "). Register it in Tools > Configure Tools with Arguments --format, the event "
+             "\"Menu Or Shortcut\" and \"Wait until tool quits\" off.");
+        return 1;
+    }
+    FormatOutcome outcome = FormatSource(*editor, FormatTimeoutMilliseconds);
+    if (!outcome.formatted) {
+        Tell(outcome.message);
+        return 1;
+    }
+    Log("formatted the source of editor " +
+        std::to_string(reinterpret_cast<std::uintptr_t>(*editor)));
+    return 0;
+}
+
+int Pause(PauseRequest request) {
+    std::vector<RunningInstance> instances = RunningInstances(StartingIdeProcess());
+    if (instances.empty()) {
+        Tell("kavrel-tool is not running: there is nothing to pause or resume.");
+        return 1;
+    }
+    int code = 0;
+    std::string text;
+    for (const RunningInstance& instance : instances) {
+        std::optional<bool> paused = PauseInstance(instance.window, request);
+        if (!paused) {
+            text += "kavrel-tool (process " + std::to_string(instance.toolProcess) +
+                    ") did not answer\n";
+            code = 1;
+        } else {
+            text += *paused ? "kavrel paused: the IDE's sources are left as they are typed until "
+                              "kavrel-tool --resume\n"
+                            : "kavrel serves the IDE's sources\n";
+        }
+    }
+    Log(text);
+    Print(text);
+    return code;
+}
+
 int Run(const std::vector<std::string>& args) {
     SetLogFolder(PreferencesFolder());
     CommandLine line = ParseCommandLine(args);
@@ -110,6 +158,10 @@ int Run(const std::vector<std::string>& args) {
         case Command::Settings: return OpenSettings();
         case Command::Status: return ShowStatus();
         case Command::Stop: return StopRunning(line.processId);
+        case Command::Format: return FormatCurrent();
+        case Command::Pause: return Pause(PauseRequest::Pause);
+        case Command::Resume: return Pause(PauseRequest::Resume);
+        case Command::Toggle: return Pause(PauseRequest::Toggle);
         case Command::Serve: break;
     }
     return Serve();

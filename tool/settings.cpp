@@ -121,6 +121,15 @@ std::string TextOf(std::string_view bytes, std::string& why) {
 
 } // namespace
 
+const char* HighlightModeName(HighlightMode mode) {
+    switch (mode) {
+        case HighlightMode::On: return "on";
+        case HighlightMode::Off: return "off";
+        case HighlightMode::Auto: break;
+    }
+    return "auto";
+}
+
 std::optional<std::int64_t> ParseColour(std::string_view text) {
     text = Trim(text);
     if (!text.empty() && text.front() == '$') {
@@ -205,9 +214,17 @@ ParsedSettings ParseSettings(std::string_view fileBytes) {
                         "255, "
                         "not " +
                         Quoted(value));
+        } else if (EqualsIgnoringCase(key, "Highlight")) {
+            std::optional<HighlightMode> mode;
+            for (HighlightMode m : {HighlightMode::Auto, HighlightMode::On, HighlightMode::Off})
+                if (EqualsIgnoringCase(value, HighlightModeName(m))) mode = m;
+            if (mode)
+                parsed.settings.highlight = *mode;
+            else
+                problem("Highlight must be auto, on or off, not " + Quoted(value));
         } else {
             problem("unknown setting " + Quoted(key) +
-                    " (the settings are SeparatorWidth and HighlightColour)");
+                    " (the settings are SeparatorWidth, HighlightColour and Highlight)");
         }
     }
     return parsed;
@@ -226,10 +243,13 @@ std::string SettingsFileText(const Settings& settings) {
         "; HighlightColour: the colour that marks every occurrence of the selected word, as\n"
         ";   $BBGGRR (PureBasic's hexadecimal colour) or RGB(r, g, b) with r, g and b from 0 to "
         "255.\n"
+        "; Highlight: whether kavrel marks those occurrences: on, off, or auto (off while the\n"
+        ";   IDE's own highlight of repeated selections is on in its preferences, on otherwise).\n"
         "\n"
         "[kavrel]\n";
     text += "SeparatorWidth = " + std::to_string(settings.separatorWidth) + "\n";
     text += "HighlightColour = " + FormatColour(settings.highlightColour) + "\n";
+    text += std::string("Highlight = ") + HighlightModeName(settings.highlight) + "\n";
     // UTF-8 with its mark and CR LF: older Notepads show a non-ASCII path in it only so.
     std::string file = "\xEF\xBB\xBF";
     for (char c : text) file += c == '\n' ? std::string("\r\n") : std::string(1, c);

@@ -17,11 +17,20 @@ constexpr char SettingsFileName[] = "kavrel.ini";
 // The library reads no separator longer than this; a larger setting would be cut to it silently.
 constexpr std::int64_t MaxSeparatorWidth = 1000;
 
+// Whether kavrel marks the occurrences of the selection. The IDE has a highlight of its own for a
+// selected whole word; two on top of each other help nobody, so by default kavrel's is off while
+// the IDE's is on.
+enum class HighlightMode { Auto, On, Off };
+
 struct Settings {
     std::int64_t separatorWidth = 60;
     std::int64_t highlightColour = 0x00C8FF; // RGB(255, 200, 0) in the editor's $BBGGRR order
+    HighlightMode highlight = HighlightMode::Auto;
     bool operator==(const Settings&) const = default;
 };
+
+// "auto", "on" or "off" as the file spells them.
+const char* HighlightModeName(HighlightMode mode);
 
 struct SettingsProblem {
     int line; // 1-based line of the file

@@ -3,10 +3,10 @@
 # test programs (the hosts on the real Scintilla control), checks the DLL's export and import
 # tables, makes the package (kept at BUILD_DIR/kavrel-VERSION-win64.zip), then runs under Wine,
 # headless, in a prefix made for this run: the Windows test programs (among them the companion
-# tool's, across processes), every scenario file with the real DLL in both notification layouts,
-# the reference case table on the control, the behaviour scenarios with an inert DLL of the same
-# name, which must fail them, and kavrel-format.exe against the Linux build and the formatter's
-# cases. Any failure makes the run end with a non-zero exit.
+# tool's, across processes), every scenario file with the real DLL in both notification layouts
+# and once by messages alone, the reference case table on the control, the behaviour scenarios
+# with an inert DLL of the same name, which must fail them, and kavrel-format.exe against the
+# Linux build and the formatter's cases. Any failure makes the run end with a non-zero exit.
 # Usage: windows/test-under-wine.sh [BUILD_DIR]   (default: build-windows in the repository)
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -86,17 +86,22 @@ run_scenarios() {
 # Scintilla 3.x layout, as an older IDE sends them (a file's own setting wins over either), and
 # once in the IDE with its default preferences (Sensitive indentation, case correction, its own
 # highlight), where a file written for other preferences without checks for them is skipped.
+# A fourth run has the control give no direct function, so the library sends messages instead of
+# calling it, and must come to the same.
 scenario_root=tests/scenarios
 mapfile -t scenarios < <(find "$scenario_root" -name '*.scn' | sort)
 if ((${#scenarios[@]} == 0)); then
   fail "no scenario files under $scenario_root"
 else
-  for play in 64 32 ide; do
+  for play in 64 32 ide messages; do
     rc=0
     log="$build_dir/scenarios-real-$play.log"
     if [[ $play == ide ]]; then
       what="the IDE's default preferences"
       run_scenarios "$bin/kavrel-replay.exe" "$log" --ide-defaults "${scenarios[@]}" || rc=$?
+    elif [[ $play == messages ]]; then
+      what="messages only, no direct calls"
+      run_scenarios "$bin/kavrel-replay.exe" "$log" --messages-only "${scenarios[@]}" || rc=$?
     else
       what="$play-bit notification records"
       run_scenarios "$bin/kavrel-replay.exe" "$log" --notifications "$play" "${scenarios[@]}" ||
@@ -125,7 +130,7 @@ fi
 inert_dir="$bin/inert"
 cp "$bin/kavrel-replay.exe" "$inert_dir/"
 proven=0
-for folder in format indent continuation comment-box highlight ide; do
+for folder in format indent continuation comment-box highlight ide regions; do
   mapfile -t files < <(find "$scenario_root/$folder" -name '*.scn' 2>/dev/null | sort)
   if ((${#files[@]} == 0)); then
     echo "skip $folder: no scenario files yet"
@@ -212,6 +217,16 @@ if kavrel_wine_run "$bin/kavrel-format.exe" --help | grep -q 'no .editorconfig s
 else
   fail "kavrel-format.exe --help does not say that it reads no .editorconfig"
 fi
+# /? is help too, as every Windows program takes it, with Windows examples.
+for program in kavrel-format.exe kavrel-tool.com; do
+  help_rc=0
+  help_text="$(kavrel_wine_run "$bin/$program" '/?' 2>&1)" || help_rc=$?
+  if ((help_rc == 0)) && grep -q 'kavrel' <<<"$help_text" && ! grep -q 'cat ' <<<"$help_text"; then
+    echo "ok $program /? prints the help"
+  else
+    fail "$program /? (exit $help_rc): $help_text"
+  fi
+done
 
 "$WINESERVER" -w
 if ((failed)); then

@@ -40,6 +40,15 @@ public:
     EditorControl& operator=(const EditorControl&) = delete;
 
     HWND Window() const;
+    // Whether the control answers SCI_GETDIRECTFUNCTION and SCI_GETDIRECTPOINTER, as Scintilla
+    // does (the default), or gives 0 to both, so that a caller must send messages. Set before
+    // the control is served.
+    void OfferDirectFunction(bool offered);
+    // Calls made through the direct function so far, where the host counts them (the Linux
+    // control; on Windows the function is Scintilla's own, and this stays 0).
+    std::uint64_t DirectCalls() const;
+    // The same over every control of this process, those gone included.
+    static std::uint64_t DirectCallsInProcess();
     // A message to the control's window, as any sender in the IDE's thread sends it.
     LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
 

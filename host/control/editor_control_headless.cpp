@@ -46,6 +46,8 @@ static_assert(offsetof(Scintilla::NotificationData, nmhdr.hwndFrom) == offsetof(
 
 LRESULT CALLBACK ControlWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+std::uint64_t directCallsInProcess = 0;
+
 } // namespace
 
 struct EditorControl::Impl {
@@ -67,8 +69,20 @@ struct EditorControl::Impl {
         SendMessageA(parent, WmCommand, wParam, reinterpret_cast<LPARAM>(window));
     }
 
+    // As the Windows control's: its message handling for the owning thread, without the window.
+    static LRESULT DirectFunction(LPARAM pointer, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* impl = reinterpret_cast<Impl*>(pointer);
+        ++impl->directCalls;
+        ++directCallsInProcess;
+        return impl->Receive(message, wParam, lParam);
+    }
+
     LRESULT Receive(UINT message, WPARAM wParam, LPARAM lParam) {
         switch (message) {
+            case sci::SCI_GETDIRECTFUNCTION:
+                return directOffered ? reinterpret_cast<LRESULT>(&DirectFunction) : 0;
+            case sci::SCI_GETDIRECTPOINTER:
+                return directOffered ? reinterpret_cast<LRESULT>(this) : 0;
             case sci::SCI_FINDTEXT: return FindText(wParam, lParam);
             case sci::SCI_GETTEXTRANGE: return TextRange(lParam);
             default: return control.Message(message, wParam, lParam);
@@ -117,6 +131,8 @@ struct EditorControl::Impl {
     UINT_PTR id;
     HWND window = nullptr;
     int width = 0;
+    bool directOffered = true;
+    std::uint64_t directCalls = 0;
     headless::HeadlessScintilla control;
 };
 
@@ -158,6 +174,18 @@ EditorControl::~EditorControl() {
 
 HWND EditorControl::Window() const {
     return impl_->window;
+}
+
+void EditorControl::OfferDirectFunction(bool offered) {
+    impl_->directOffered = offered;
+}
+
+std::uint64_t EditorControl::DirectCalls() const {
+    return impl_->directCalls;
+}
+
+std::uint64_t EditorControl::DirectCallsInProcess() {
+    return directCallsInProcess;
 }
 
 LRESULT EditorControl::Send(UINT message, WPARAM wParam, LPARAM lParam) const {

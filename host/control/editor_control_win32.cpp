@@ -161,6 +161,13 @@ ClipboardItem UnicodeText(const std::wstring& text) {
     return {CF_UNICODETEXT, std::vector<char>(first, first + (text.size() + 1) * sizeof(wchar_t))};
 }
 
+// A control that gives no direct function: the class's procedure for everything else.
+WNDPROC controlProcedure = nullptr;
+LRESULT CALLBACK WithoutDirectFunction(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == sci::SCI_GETDIRECTFUNCTION || message == sci::SCI_GETDIRECTPOINTER) return 0;
+    return CallWindowProcW(controlProcedure, window, message, wParam, lParam);
+}
+
 } // namespace
 
 struct EditorControl::Impl {
@@ -203,6 +210,27 @@ EditorControl::~EditorControl() {
 
 HWND EditorControl::Window() const {
     return impl_->window;
+}
+
+void EditorControl::OfferDirectFunction(bool offered) {
+    if (impl_->window == nullptr) return;
+    const auto current = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(impl_->window, GWLP_WNDPROC));
+    if (!offered && current != WithoutDirectFunction) {
+        controlProcedure = current;
+        SetWindowLongPtrW(impl_->window, GWLP_WNDPROC,
+                          reinterpret_cast<LONG_PTR>(&WithoutDirectFunction));
+    } else if (offered && current == WithoutDirectFunction) {
+        SetWindowLongPtrW(impl_->window, GWLP_WNDPROC,
+                          reinterpret_cast<LONG_PTR>(controlProcedure));
+    }
+}
+
+std::uint64_t EditorControl::DirectCalls() const {
+    return 0;
+}
+
+std::uint64_t EditorControl::DirectCallsInProcess() {
+    return 0;
 }
 
 LRESULT EditorControl::Send(UINT message, WPARAM wParam, LPARAM lParam) const {

@@ -54,6 +54,11 @@ FileSettings SettingsFor(const std::string& path, const RunOptions& options,
     if (!options.tabWidthGiven && config.tabWidth) settings.format.tabWidth = *config.tabWidth;
     if (!options.useTabsGiven && config.useTabs) settings.format.useTabs = *config.useTabs;
     if (!options.eolGiven && config.eol) settings.format.eol = *config.eol;
+    if (config.trimTrailingWhitespace)
+        settings.format.trimTrailingWhitespace = *config.trimTrailingWhitespace;
+    if (config.insertFinalNewline)
+        settings.format.finalNewline =
+            *config.insertFinalNewline ? FinalNewline::Insert : FinalNewline::Remove;
     return settings;
 }
 
@@ -382,6 +387,7 @@ int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, B
     Output output(io.out);
     ProgressLine progress(io.err, sources.files.size(), options.progress && !options.quiet);
     ResultsInOrder results(sources.files, options, problems, output, progress);
+    std::set<std::string> rewrittenFolders;
     RunJobs(
         InputSizes(sources.files, standardInput), options.jobs ? options.jobs : AvailableWorkers(),
         [&](std::size_t index) {
@@ -389,8 +395,14 @@ int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, B
                 {sources.files[index], sources.walked[index], settings[index]}, standardInput,
                 options);
         },
-        [&](std::size_t index, JobResult result) { results.Arrived(index, std::move(result)); },
+        [&](std::size_t index, JobResult result) {
+            if (options.inPlace && result.status == kChanged)
+                rewrittenFolders.insert(RewrittenFolderOf(sources.files[index]));
+            results.Arrived(index, std::move(result));
+        },
         kFailed);
+    // Once per folder rather than once per file: until then a crash brings back old files, whole.
+    FlushFolders({rewrittenFolders.begin(), rewrittenFolders.end()});
     progress.Clear();
     output.Flush();
     output.ReportFailure(problems);

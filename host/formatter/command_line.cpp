@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <iterator>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "formatter/batch_run.h"
+#include "formatter/file_read.h"
 #include "formatter/help_text.h"
 
 #ifndef KAVREL_VERSION
@@ -302,15 +302,14 @@ bool ReadList(const std::string& from, std::istream& in, std::ostream& err,
             return false;
         }
     } else {
-        errno = 0;
-        std::ifstream file(from, std::ios::binary);
-        if (file)
-            list.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        if (!file || file.bad()) {
-            err << "kavrel-format: " << from << ": the list of files could not be read"
-                << (errno ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
+        // Any kind of file: a list may well come from a pipe, as <(git ls-files -z) gives it.
+        ReadResult read = ReadWholeFile(from, kLargestSize, FileKinds::Any);
+        if (!read.ok) {
+            err << "kavrel-format: " << from
+                << ": the list of files could not be read: " << read.error << "\n";
             return false;
         }
+        list = std::move(read.bytes);
     }
     const auto names = NamesInList(list);
     paths.insert(paths.end(), names.begin(), names.end());

@@ -273,6 +273,14 @@ EditorConfigSettings EditorConfigLookup::Parse(const std::string& fullPath, cons
                 settings.useTabs = false;
             else if (text != "unset")
                 Warn(chain, key, text, "is neither tab nor space");
+        } else if (key == "trim_trailing_whitespace" || key == "insert_final_newline") {
+            std::optional<bool>& setting = key == "trim_trailing_whitespace"
+                                               ? settings.trimTrailingWhitespace
+                                               : settings.insertFinalNewline;
+            if (text == "true" || text == "false")
+                setting = text == "true";
+            else if (text != "unset")
+                Warn(chain, key, text, "is neither true nor false");
         } else if (key == "end_of_line") {
             if (text == "lf")
                 settings.eol = EolChoice::Lf;

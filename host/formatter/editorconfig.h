@@ -19,6 +19,8 @@ struct EditorConfigSettings {
     std::optional<int> tabWidth;  // indent_size, or tab_width where indent_size is "tab"
     std::optional<bool> useTabs;  // indent_style
     std::optional<EolChoice> eol; // end_of_line lf or crlf; cr is left to each line's own
+    std::optional<bool> trimTrailingWhitespace; // trim_trailing_whitespace
+    std::optional<bool> insertFinalNewline;     // insert_final_newline
     // A file of the chain that could not be read or parsed, or is no regular file: the files it
     // applies to are not formatted, since their settings are unknown.
     std::string error;

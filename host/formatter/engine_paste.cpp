@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <new>
 
 #include "session/library_link.h"
@@ -22,18 +23,17 @@ std::size_t LineBreaks(std::string_view text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-} // namespace
+bool reuseEngine = false;
+// The engine kept between texts, while it is reused: never destroyed at the process's end, whose
+// windows and hooks go with it.
+host::Session* keptEngine = nullptr;
 
-std::string PasteIntoEngine(std::string text, const EngineSettings& settings,
-                            const std::function<void(std::string_view lines)>& read) {
-    if (text.empty()) {
-        read({});
-        return {};
-    }
-    const std::size_t lines = LineBreaks(text);
-    for (std::size_t breaks = lines; breaks < kLineBreaksThatReformat; ++breaks) text += '\n';
-    const std::size_t pastedBreaks = std::max(lines, kLineBreaksThatReformat);
+void DropKeptEngine() {
+    delete keptEngine;
+    keptEngine = nullptr;
+}
 
+host::SessionSettings BatchSettings(const EngineSettings& settings) {
     host::SessionSettings sessionSettings;
     sessionSettings.tabWidth = settings.tabWidth;
     sessionSettings.useTabs = settings.useTabs;
@@ -45,11 +45,63 @@ std::string PasteIntoEngine(std::string text, const EngineSettings& settings,
     // Nobody looks at the view, and the paste reformat goes by the insertion, not by what is in
     // view: one line is all the control need lay out when it paints.
     sessionSettings.viewLines = 1;
-    host::Session session(sessionSettings, "");
+    return sessionSettings;
+}
+
+// The session a text is pasted into: the kept one, emptied and set for this text, or a new one
+// (kept when the engine is reused, else owned by `fresh`).
+host::Session& SessionFor(const EngineSettings& settings, std::unique_ptr<host::Session>& fresh) {
+    if (reuseEngine && keptEngine != nullptr) {
+        host::EditorControl& editor = keptEngine->Control();
+        editor.Send(sci::SCI_CLEARALL);
+        editor.Send(sci::SCI_SETTABWIDTH, static_cast<WPARAM>(settings.tabWidth));
+        editor.Send(sci::SCI_SETUSETABS, settings.useTabs ? 1 : 0);
+        editor.Pump();
+        return *keptEngine;
+    }
+    fresh = std::make_unique<host::Session>(BatchSettings(settings), "");
+    // The text's line ends are all '\n', the document's own: converting them would only copy it.
+    fresh->Control().Send(sci::SCI_SETPASTECONVERTENDINGS, 0);
+    if (!reuseEngine) return *fresh;
+    keptEngine = fresh.release();
+    return *keptEngine;
+}
+
+// Until the text is read back whole, the kept engine is in doubt: a fault or a failure on the way
+// drops it, and the next text gets a new one.
+class KeptEngineCheck {
+public:
+    ~KeptEngineCheck() {
+        if (!passed_) DropKeptEngine();
+    }
+    void Passed() { passed_ = true; }
+
+private:
+    bool passed_ = false;
+};
+
+} // namespace
+
+void ReuseEngineBetweenTexts(bool reuse) {
+    reuseEngine = reuse;
+    if (!reuse) DropKeptEngine();
+}
+
+std::string PasteIntoEngine(std::string text, const EngineSettings& settings,
+                            const std::function<void(std::string_view lines)>& read) {
+    if (text.empty()) {
+        read({});
+        return {};
+    }
+    const std::size_t lines = LineBreaks(text);
+    for (std::size_t breaks = lines; breaks < kLineBreaksThatReformat; ++breaks) text += '\n';
+    const std::size_t pastedBreaks = std::max(lines, kLineBreaksThatReformat);
+
+    KeptEngineCheck check;
+    std::unique_ptr<host::Session> fresh;
+    host::Session& session = SessionFor(settings, fresh);
     // Without the library the paste would come back as it went in: say so, never "unchanged".
     if (std::string problem = host::KavrelLoadProblem(); !problem.empty()) return problem;
-    // The text's line ends are all '\n', the document's own: converting them would only copy it.
-    session.Control().Send(sci::SCI_SETPASTECONVERTENDINGS, 0);
     session.Paste(std::move(text)); // the editor's document is the only copy from here on
     host::EditorControl& editor = session.Control();
 
@@ -73,6 +125,7 @@ std::string PasteIntoEngine(std::string text, const EngineSettings& settings,
     std::size_t end = 0;
     for (std::size_t line = 0; line < lines; ++line) end = formatted.find('\n', end) + 1;
     read(formatted.substr(0, end));
+    check.Passed();
     return {};
 }
 

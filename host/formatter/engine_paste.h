@@ -20,4 +20,12 @@ struct EngineSettings {
 std::string PasteIntoEngine(std::string text, const EngineSettings& settings,
                             const std::function<void(std::string_view lines)>& read);
 
+// On: the editor, the IDE stand-in and the library (its compiled patterns and keyword maps) are
+// made once and kept for every later text of this process, each pasted into the emptied
+// document, as a user pastes into a new source; a text that fails drops them, and the next gets
+// new ones. For a process whose only engine this is (kavrel-format and its workers): the kept
+// library serves its editor until this is turned off, which drops them. Off by default: each text
+// gets an engine of its own.
+void ReuseEngineBetweenTexts(bool reuse);
+
 } // namespace kavrel::formatter

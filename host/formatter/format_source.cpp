@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "formatter/engine_paste.h"
 
@@ -62,6 +63,21 @@ std::size_t Utf8Size(std::string_view line, bool legacy) {
     return size;
 }
 
+std::string_view WithoutTrailingBlanks(std::string_view line) {
+    while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+    return line;
+}
+
+// The final line end as asked, text holding the whole file as formatted: the line end added is
+// the one the line before ends with (LF in a file of one line), unless one is chosen. Removed,
+// it goes with the empty lines before it, or the next run would find a final line end again.
+void FinishLastLine(std::string& text, LineEnd last, LineEnd before, const FormatOptions& options) {
+    if (options.finalNewline == FinalNewline::Insert && last == LineEnd::None)
+        text += LineEndBytes(before == LineEnd::None ? LineEnd::Lf : before, options.eol);
+    if (options.finalNewline == FinalNewline::Remove && last != LineEnd::None)
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+}
+
 } // namespace
 
 // The file is read in place, line by line, twice: once to size the document and find the lines
@@ -109,6 +125,7 @@ FormatOutcome FormatSource(std::string_view bytes, const FormatOptions& options)
 
     std::string lineError;
     bool encodingLost = false;
+    LineEnd lastEnd = LineEnd::None, endBefore = LineEnd::None;
     const std::string engineError = PasteIntoEngine(
         std::move(pasted), {options.tabWidth, options.useTabs}, [&](std::string_view formatted) {
             std::string& text = outcome.text;
@@ -132,20 +149,25 @@ FormatOutcome FormatSource(std::string_view bytes, const FormatOptions& options)
                                     " would change in more than blanks, not formatted";
                         return;
                     }
+                    const std::string_view kept =
+                        options.trimTrailingWhitespace ? WithoutTrailingBlanks(line) : line;
                     if (legacy) {
-                        const auto back = Utf8ToLegacy(line);
+                        const auto back = Utf8ToLegacy(kept);
                         if (back)
                             text += *back;
                         else
                             encodingLost = true;
                     } else {
-                        text += line;
+                        text += kept;
                     }
                 } else {
                     text += content; // the file's own bytes, in either encoding
                 }
                 text += LineEndBytes(end, options.eol);
+                endBefore = std::exchange(lastEnd, end);
             }
+            if (code == lineCount && lineCount > 0)
+                FinishLastLine(text, lastEnd, endBefore, options);
         });
     if (!engineError.empty()) {
         outcome.text.clear();

@@ -9,10 +9,19 @@
 
 namespace kavrel::formatter {
 
+// What becomes of the line end after the last line (.editorconfig's insert_final_newline).
+enum class FinalNewline { Keep, Insert, Remove };
+
 struct FormatOptions {
     int tabWidth = 2; // what the IDE and most PureBasic code use
     bool useTabs = false;
     EolChoice eol = EolChoice::Keep;
+    // Blanks at the end of every line, lines of blanks alone and the last line too
+    // (.editorconfig's trim_trailing_whitespace); the engine itself keeps those of blank lines,
+    // as the IDE fills them. Never inside the IDE's options block.
+    bool trimTrailingWhitespace = false;
+    // Never after the IDE's options block, which ends the file as the IDE wrote it.
+    FinalNewline finalNewline = FinalNewline::Keep;
 };
 
 struct FormatOutcome {

@@ -69,8 +69,9 @@ HelpText MakeHelp() {
     if (EditorConfigBuiltIn()) {
         help.configuration = {
             "Settings come from the command line, then from .editorconfig files (indent_size "
-            "or tab_width, indent_style, end_of_line), found from each file's folder upwards "
-            "as EditorConfig says; for standard input only with --stdin-filepath.",
+            "or tab_width, indent_style, end_of_line, trim_trailing_whitespace, "
+            "insert_final_newline), found from each file's folder upwards as EditorConfig "
+            "says; for standard input only with --stdin-filepath.",
         };
     } else {
         help.configuration = {

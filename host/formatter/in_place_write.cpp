@@ -294,9 +294,18 @@ std::string ReplaceFileAtomically(const std::string& path, std::string_view byte
     bool unsupported = false;
     std::string failure = ExchangeAndCheck(temporary, target, original, unsupported);
     if (unsupported) failure = temporary.RenameOver(target);
-    if (!failure.empty()) return failure;
-    FlushFolder(target.parent_path());
-    return {};
+    return failure;
+}
+
+std::string RewrittenFolderOf(const std::string& path) {
+    std::error_code error;
+    const fs::path target = fs::canonical(path, error);
+    return error ? std::string() : target.parent_path().string();
+}
+
+void FlushFolders(const std::vector<std::string>& folders) {
+    for (const std::string& folder : folders)
+        if (!folder.empty()) FlushFolder(folder);
 }
 
 #else
@@ -407,6 +416,13 @@ std::string ReplaceFileAtomically(const std::string& path, std::string_view byte
     temporaries::Release();
     return kChangedMeanwhile;
 }
+
+// ReplaceFileW has the system keep the replacement as one step; there is no folder to flush.
+std::string RewrittenFolderOf(const std::string&) {
+    return {};
+}
+
+void FlushFolders(const std::vector<std::string>&) {}
 
 #endif
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formatter/file_read.h"
 
@@ -25,8 +26,18 @@ std::string NotRewritableKind(const std::string& path);
 // temporary's name, is compared once more with what was read, and if anything reached it after
 // the last look, the two swap back and the file is reported as changed. What is not seen: a
 // write through a descriptor still open after that comparison, into the old file.
+//
+// The temporary's bytes reach the disk before the rename, so that the name never stands for a
+// text that is not whole. The rename itself reaches the disk with its folder, which is left to
+// FlushFolders: a run flushes each folder it rewrote files in once, at its end. Until then a
+// crash can only bring back the file as it was, whole.
 std::string ReplaceFileAtomically(const std::string& path, std::string_view bytes,
                                   const ReadResult& original);
+
+// The folder whose entry ReplaceFileAtomically(path) replaces (a link followed), or "".
+std::string RewrittenFolderOf(const std::string& path);
+// Flushes each folder to the disk, so that the renames in it last.
+void FlushFolders(const std::vector<std::string>& folders);
 
 // For tests: the moments of a rewrite at which another program's write is hardest to see.
 enum class RewriteMoment : std::uint8_t {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "formatter/command_line.h"
+#include "formatter/engine_paste.h"
 #include "formatter/temporary_files.h"
 
 #ifdef _WIN32
@@ -54,6 +55,8 @@ int wmain(int argc, wchar_t** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     // An interrupted run removes the temporary it was writing.
     kavrel::formatter::temporaries::RemoveOnInterrupt();
+    // The engine's start is paid once, not per file.
+    kavrel::formatter::ReuseEngineBetweenTexts(true);
     std::vector<std::string> args;
     for (int i = 0; i < argc; ++i)
         args.push_back(i > 0 && std::wstring_view(argv[i]) == L"/?" ? "--help" : Utf8(argv[i]));
@@ -80,6 +83,8 @@ int wmain(int argc, wchar_t** argv) {
 int main(int argc, char** argv) {
     // An interrupted run removes the temporaries it was writing, its workers' too.
     kavrel::formatter::temporaries::RemoveOnInterrupt();
+    // The engine's start is paid once per worker, not per file.
+    kavrel::formatter::ReuseEngineBetweenTexts(true);
     return kavrel::formatter::RunCommandLine(
         argc, argv, std::cin, std::cout, std::cerr, isatty(fileno(stderr)) != 0,
         ColourTerminal(fileno(stdout)), isatty(fileno(stdin)) != 0);

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "formatter/utf8_path.h"
+
 namespace kavrel::formatter {
 
 namespace {
@@ -151,18 +153,21 @@ std::string UnifiedDiff(std::string_view before, std::string_view after, std::st
 
 std::string DiffPath(std::string_view path) {
     namespace fs = std::filesystem;
-    const fs::path given(path);
+    // Paths are UTF-8 inside the program, and so are the headers.
+    const auto text = [](const fs::path& p) {
+        const std::u8string utf8 = p.generic_u8string();
+        return std::string(utf8.begin(), utf8.end());
+    };
+    const fs::path given = Utf8Path(path);
     std::error_code error;
     const fs::path here = fs::current_path(error);
     if (!error) {
         const fs::path full = fs::absolute(given, error).lexically_normal();
         const fs::path relative = full.lexically_relative(here.lexically_normal());
-        if (!error && !relative.empty() && *relative.begin() != "..")
-            return relative.generic_string();
+        if (!error && !relative.empty() && *relative.begin() != "..") return text(relative);
     }
     const fs::path normal = given.lexically_normal();
-    return normal.has_root_path() ? normal.relative_path().generic_string()
-                                  : normal.generic_string();
+    return text(normal.has_root_path() ? normal.relative_path() : normal);
 }
 
 bool HasLoneCarriageReturn(std::string_view text) {

@@ -1,8 +1,9 @@
-// kavrel-replay [--print] [--notifications 64|32] [--ide-defaults] FILE...: plays scenario files
-// through the library's hook entry. --notifications sets the layout for files that do not set it;
-// --ide-defaults plays every file in the IDE as installed (Sensitive indentation, case correction,
-// its own highlight), skipping a file written for other IDE preferences that has no checks for
-// that play.
+// kavrel-replay [--print] [--notifications 64|32] [--ide-defaults] [--messages-only] FILE...:
+// plays scenario files through the library's hook entry. --notifications sets the layout for files
+// that do not set it; --ide-defaults plays every file in the IDE as installed (Sensitive
+// indentation, case correction, its own highlight), skipping a file written for other IDE
+// preferences that has no checks for that play; --messages-only has the control give no direct
+// function, so the library reaches it by messages.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
     // Unbuffered, so that a crash keeps every line printed before it.
     std::cout << std::unitbuf;
     const char* const usage =
-        "usage: kavrel-replay [--print] [--notifications 64|32] [--ide-defaults] FILE...\n";
+        "usage: kavrel-replay [--print] [--notifications 64|32] [--ide-defaults] "
+        "[--messages-only] FILE...\n";
     bool print = false;
     bool ideDefaults = false;
     kavrel::host::SessionSettings defaults;
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
             print = true;
         } else if (argument == "--ide-defaults") {
             ideDefaults = true;
+        } else if (argument == "--messages-only") {
+            defaults.directFunction = false;
         } else if (argument == "--notifications") {
             const std::string layout = i + 1 < argc ? argv[++i] : "";
             if (layout == "64") {

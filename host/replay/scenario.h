@@ -75,12 +75,15 @@ struct HideLines {
 struct PublishConfig {
     std::optional<std::int64_t> separatorWidth;
     std::optional<std::int64_t> colour;
+    std::optional<bool> highlightOff;
 };
+// The tool's command that reformats the whole source.
+struct FormatSource {};
 
 struct Action {
     int line = 0;
     std::variant<TypeText, PasteText, PressKey, MoveCaret, SelectRange, SelectWord, ScrollTo,
-                 HideLines, PublishConfig>
+                 HideLines, PublishConfig, FormatSource>
         what;
 };
 

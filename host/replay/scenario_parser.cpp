@@ -73,6 +73,13 @@ std::int64_t Colour(std::string_view text, int line) {
     return value;
 }
 
+// The highlight switch: "off" leaves the selection to the IDE.
+bool HighlightOff(std::string_view text, int line) {
+    if (text == "on") return false;
+    if (text == "off") return true;
+    throw ScenarioError(line, "highlight is on or off, not " + Quoted(text));
+}
+
 bool YesNo(std::string_view text, int line) {
     if (text == "yes") return true;
     if (text == "no") return false;
@@ -146,6 +153,9 @@ void ApplySetting(host::SessionSettings& settings, std::string_view key, std::st
         settings.separatorWidth = Integer(value, line);
     } else if (key == "colour") {
         settings.colour = Colour(value, line);
+    } else if (key == "highlight") {
+        settings.highlightAuto = value == "auto";
+        if (!settings.highlightAuto) settings.highlightOff = HighlightOff(value, line);
     } else if (key == "view-lines") {
         settings.viewLines = Integer(value, line, 1);
     } else if (key == "first-visible") {
@@ -209,8 +219,11 @@ Action ParseAction(std::string_view text, int line) {
         const std::int64_t last = Integer(words[2], line, 0);
         if (last < first) throw ScenarioError(line, "hide: the last line comes before the first");
         action.what = HideLines{first, last};
+    } else if (name == "format") {
+        ExpectArgumentCount(words, 0, 0, line);
+        action.what = FormatSource{};
     } else if (name == "config") {
-        ExpectArgumentCount(words, 1, 2, line);
+        ExpectArgumentCount(words, 1, 3, line);
         PublishConfig config;
         for (std::size_t i = 1; i < words.size(); ++i) {
             const std::size_t equals = words[i].find('=');
@@ -221,10 +234,12 @@ Action ParseAction(std::string_view text, int line) {
                 config.separatorWidth = Integer(value, line);
             else if (key == "colour" && !config.colour)
                 config.colour = Colour(value, line);
+            else if (key == "highlight" && !config.highlightOff)
+                config.highlightOff = HighlightOff(value, line);
             else
-                throw ScenarioError(line,
-                                    "config takes separator-width=N and colour=0xBBGGRR, not " +
-                                        Quoted(words[i]));
+                throw ScenarioError(line, "config takes separator-width=N, colour=0xBBGGRR and "
+                                          "highlight=on|off, not " +
+                                              Quoted(words[i]));
         }
         action.what = config;
     } else {

@@ -120,8 +120,10 @@ private:
     void Do(const ScrollTo& scroll) { control_.ScrollTo(scroll.line); }
     void Do(const HideLines& hide) { control_.HideLines(hide.first, hide.last); }
     void Do(const PublishConfig& config) {
-        session_.PublishConfig(config.separatorWidth, config.colour);
+        session_.PublishConfig(config.separatorWidth, config.colour, config.highlightOff);
     }
+    // Unanswered (an editor not served), it changes nothing, which the checks after it see.
+    void Do(const FormatSource&) { session_.RequestFormat(); }
 
     host::Session session_;
     host::EditorControl& control_;

@@ -67,8 +67,20 @@ void CompanionTool::Publish(const ToolConfig& config) {
     contract::WriteField(record, contract::StampOffset, stamp_);
     contract::WriteField(record, contract::SeparatorWidthOffset, config.separatorWidth);
     contract::WriteField(record, contract::HighlightColourOffset, config.colour);
+    record[contract::SwitchesOffset] = config.highlightOff ? contract::SwitchHighlightOff : 0;
     for (int i = 0; i < ConfigRecordSize; ++i) view_[i] = record[i];
     SetPropA(parent_, contract::ConfigStampProperty, AsHandle(stamp_));
+}
+
+bool CompanionTool::RequestFormat(HWND editor) {
+    const UINT request = RegisterWindowMessageA(contract::FormatRequestMessageName);
+    SendMessageA(editor, request, reinterpret_cast<WPARAM>(window_), 0);
+    // The answer is posted: it is in the queue once the request has been handled.
+    MSG answer;
+    bool answered = false;
+    while (PeekMessageA(&answer, window_, request, request, PM_REMOVE))
+        answered = answered || answer.wParam == reinterpret_cast<WPARAM>(editor);
+    return answered;
 }
 
 } // namespace kavrel::host

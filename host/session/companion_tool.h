@@ -13,6 +13,7 @@ namespace kavrel::host {
 struct ToolConfig {
     std::int64_t separatorWidth = 0;
     std::int64_t colour = 0;
+    bool highlightOff = false; // the IDE highlights the selection itself
 };
 
 class CompanionTool {
@@ -28,6 +29,9 @@ public:
 
     // Writes a new record with a newer stamp, then raises the stamp on the parent.
     void Publish(const ToolConfig& config);
+    // The user's command to reformat the whole source of editor, as kavrel-tool --format sends
+    // it; true when the library answered.
+    bool RequestFormat(HWND editor);
 
 private:
     HWND parent_;

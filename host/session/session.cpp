@@ -37,6 +37,7 @@ Session::Session(const SessionSettings& settings, const std::string& text)
     s.control = std::make_unique<EditorControl>(s.parent, EditorControlId);
     EditorControl& editor = *s.control;
     s.editor = editor.Window();
+    editor.OfferDirectFunction(settings.directFunction);
 
     if (!settings.styled) {
         // First: the code page, tab and line-end settings below belong to the document.
@@ -72,9 +73,13 @@ Session::Session(const SessionSettings& settings, const std::string& text)
     editor.Pump();
 
     std::optional<ToolConfig> config;
-    if (settings.separatorWidth || settings.colour) {
+    const std::optional<bool> highlightOff = settings.highlightAuto
+                                                 ? std::optional<bool>(settings.repeatHighlight)
+                                                 : settings.highlightOff;
+    if (settings.separatorWidth || settings.colour || highlightOff) {
         s.published.separatorWidth = settings.separatorWidth.value_or(0);
         s.published.colour = settings.colour.value_or(0);
+        s.published.highlightOff = highlightOff.value_or(false);
         config = s.published;
     }
     s.tool = std::make_unique<CompanionTool>(s.parent, editor.Window(), settings.served, config);
@@ -107,10 +112,17 @@ void Session::Paste(std::string text) {
 }
 
 void Session::PublishConfig(std::optional<std::int64_t> separatorWidth,
-                            std::optional<std::int64_t> colour) {
+                            std::optional<std::int64_t> colour, std::optional<bool> highlightOff) {
     if (separatorWidth) impl_->published.separatorWidth = *separatorWidth;
     if (colour) impl_->published.colour = *colour;
+    if (highlightOff) impl_->published.highlightOff = *highlightOff;
     impl_->tool->Publish(impl_->published);
+}
+
+bool Session::RequestFormat() {
+    const bool answered = impl_->tool->RequestFormat(impl_->editor);
+    impl_->control->Pump();
+    return answered;
 }
 
 } // namespace kavrel::host

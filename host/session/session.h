@@ -31,12 +31,19 @@ struct SessionSettings {
     // keeps no styles at all and the IDE does not style it.
     bool collectUndo = true;
     bool styled = true;
-    std::optional<std::int64_t> separatorWidth; // either given: the tool publishes a record
+    std::optional<std::int64_t> separatorWidth; // any given: the tool publishes a record
     std::optional<std::int64_t> colour;
+    // The record's highlight switch; with highlightAuto, off exactly when the IDE highlights the
+    // selection itself (repeatHighlight), as kavrel-tool decides it with Highlight = auto.
+    std::optional<bool> highlightOff;
+    bool highlightAuto = false;
     std::int64_t viewLines = 40;
     std::int64_t firstVisible = 0;
     bool served = true;
     NotificationLayout notifications = NotificationLayout::Pointer64;
+    // The control gives its direct function, as Scintilla does; off, it gives none and the
+    // library sends messages, which must come to the same.
+    bool directFunction = true;
 
     // The IDE's own defaults: Sensitive indentation, case correction, its repeated-selection
     // highlight and its word characters.
@@ -74,7 +81,10 @@ public:
     void Paste(std::string text);
     // The tool publishes a new record with a newer time stamp.
     void PublishConfig(std::optional<std::int64_t> separatorWidth,
-                       std::optional<std::int64_t> colour);
+                       std::optional<std::int64_t> colour, std::optional<bool> highlightOff = {});
+    // The tool's command to reformat the whole source, then the view repaints; true when the
+    // library answered.
+    bool RequestFormat();
 
 private:
     struct Impl;

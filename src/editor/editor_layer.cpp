@@ -84,8 +84,47 @@ void SetFoundRange(std::int64_t start, std::int64_t end) {
     editorLayer.Search.chrgText.cpMax = static_cast<std::int32_t>(end);
 }
 
+namespace {
+
+// Code of a loaded module: what a control's direct function is. An answer that is no such address
+// (a marked window that is no control answers anything) is never called.
+bool IsModuleCode(LPARAM address) {
+    if (address == 0) return false;
+    MEMORY_BASIC_INFORMATION region{};
+    if (VirtualQuery(reinterpret_cast<LPCVOID>(address), &region, sizeof region) == 0) return false;
+    constexpr DWORD executable =
+        PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    return region.State == MEM_COMMIT && (region.Protect & executable) != 0 &&
+           region.Type == MEM_IMAGE;
+}
+
+} // namespace
+
+void BindDirectAccess(HWND window) {
+    DirectAccess& direct = editorLayer.Direct;
+    if (window == direct.Window && window != nullptr) return;
+    direct = DirectAccess{window, nullptr, 0};
+    if (window == nullptr) return;
+    const LRESULT function = SendMessageA(window, sci::SCI_GETDIRECTFUNCTION, 0, 0);
+    const LRESULT pointer = SendMessageA(window, sci::SCI_GETDIRECTPOINTER, 0, 0);
+    if (pointer == 0 || !IsModuleCode(function)) return;
+    const auto call = reinterpret_cast<sci::DirectFunction>(function);
+    if (call(pointer, sci::SCI_GETDIRECTPOINTER, 0, 0) != pointer) return;
+    direct.Function = call;
+    direct.Pointer = pointer;
+}
+
+void ForgetDirectAccess(HWND window) {
+    if (window != nullptr && window == editorLayer.Direct.Window)
+        editorLayer.Direct = DirectAccess{};
+}
+
 LRESULT SendEditor(UINT message, WPARAM wParam, LPARAM lParam) {
-    return SendMessageA(hook.Binding.EditorWindow, message, wParam, lParam);
+    const DirectAccess& direct = editorLayer.Direct;
+    const HWND window = hook.Binding.EditorWindow;
+    if (direct.Function != nullptr && window == direct.Window)
+        return direct.Function(direct.Pointer, message, wParam, lParam);
+    return SendMessageA(window, message, wParam, lParam);
 }
 
 std::int64_t AskEditor(UINT message, std::int64_t wParam, std::int64_t lParam) {

@@ -37,6 +37,17 @@ struct LineContext {
     std::int64_t LineAfter = 0;
 };
 
+// How the library reaches the bound editor: the control's direct function where it gave one that
+// passed the checks, SendMessageA where it gave none. Asked once per bound window.
+struct DirectAccess {
+    // The window last asked; null when none was asked or it was destroyed since. Written by
+    // BindDirectAccess and ForgetDirectAccess (the hook); read by SendEditor.
+    HWND Window = nullptr;
+    // Null: messages. Written with Window; read by SendEditor.
+    sci::DirectFunction Function = nullptr;
+    LPARAM Pointer = 0; // SCI_GETDIRECTPOINTER's answer, the function's first argument
+};
+
 // The editor layer's registers. Every search and read leaves its results here, overwriting what
 // was there, so a caller takes what it needs before the next one:
 //   FindPattern, FindWord: Search and SearchText; FoundRange on a match (unchanged otherwise);
@@ -48,6 +59,7 @@ struct LineContext {
 //   ReplaceRange: none of them (it moves the editor's target).
 // A range left out (both ends Ignore) is FoundRange.
 struct EditorLayerState {
+    DirectAccess Direct; // how SendEditor reaches the bound editor
     LineContext Line;
     // The editor's search record. Its chrgText is FoundRange: the last match, or a range set
     // with SetFoundRange, read by every operation that leaves a range out.
@@ -73,6 +85,14 @@ struct FoundRangeValue {
 FoundRangeValue FoundRange();
 void SetFoundRange(Position start, Position end);
 
+// The binding names a window: asks it for its direct function and pointer unless that window was
+// asked already. The function is taken only when it lies in a loaded module's code and answers
+// SCI_GETDIRECTPOINTER with the pointer; a window that is no Scintilla control (or a host that
+// offers none) gets messages.
+void BindDirectAccess(HWND window);
+// The window is being destroyed: its control goes with it, and so does its direct function.
+void ForgetDirectAccess(HWND window);
+// A message to the bound editor: by its direct function when it gave one, else SendMessageA.
 LRESULT SendEditor(UINT message, WPARAM wParam, LPARAM lParam);
 // An editor answer as a number, held to the 32-bit range of the editor's records: a marked window
 // that answers outside it is no editor, and its answers must not overflow range arithmetic.

@@ -49,6 +49,14 @@ constexpr UINT SCI_INDICSETUNDER = 2510;
 constexpr UINT SCI_INDICSETALPHA = 2523;
 constexpr UINT SCI_INDICSETOUTLINEALPHA = 2558;
 constexpr UINT SCI_GETTAG = 2616;
+constexpr UINT SCI_GETANCHOR = 2009;
+constexpr UINT SCI_GETLINECOUNT = 2154;
+constexpr UINT SCI_SETSEL = 2160;
+constexpr UINT SCI_SETFIRSTVISIBLELINE = 2613;
+constexpr UINT SCI_SETXOFFSET = 2397;
+constexpr UINT SCI_GETXOFFSET = 2398;
+constexpr UINT SCI_GETDIRECTFUNCTION = 2184;
+constexpr UINT SCI_GETDIRECTPOINTER = 2185;
 
 // Further messages the host programs and tests use.
 constexpr UINT SCI_ADDTEXT = 2001;
@@ -67,9 +75,6 @@ constexpr UINT SCI_INDICGETSTYLE = 2081;
 constexpr UINT SCI_INDICGETFORE = 2083;
 constexpr UINT SCI_SETCURRENTPOS = 2141;
 constexpr UINT SCI_SETANCHOR = 2026;
-constexpr UINT SCI_GETANCHOR = 2009;
-constexpr UINT SCI_GETLINECOUNT = 2154;
-constexpr UINT SCI_SETSEL = 2160;
 constexpr UINT SCI_REPLACESEL = 2170;
 constexpr UINT SCI_CANUNDO = 2174;
 constexpr UINT SCI_EMPTYUNDOBUFFER = 2175;
@@ -85,7 +90,6 @@ constexpr UINT SCI_SETUSETABS = 2124;
 constexpr UINT SCI_GETUSETABS = 2125;
 constexpr UINT SCI_LINESONSCREEN = 2370;
 constexpr UINT SCI_LINELENGTH = 2350;
-constexpr UINT SCI_SETFIRSTVISIBLELINE = 2613;
 constexpr UINT SCI_GETINDICATORCURRENT = 2501;
 constexpr UINT SCI_INDICATORVALUEAT = 2507;
 constexpr UINT SCI_INDICATORSTART = 2508;
@@ -137,6 +141,10 @@ constexpr UINT SCI_GETSELECTIONS = 2570;
 constexpr int SC_CP_UTF8 = 65001;
 constexpr int SC_DOCUMENTOPTION_STYLES_NONE = 0x1;
 constexpr int SC_STATUS_BADALLOC = 2;
+
+// The control's direct function, as SCI_GETDIRECTFUNCTION answers it: its message handling without
+// the window manager, for the control's own thread, called with SCI_GETDIRECTPOINTER's answer.
+using DirectFunction = LRESULT (*)(LPARAM pointer, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Search flags.
 constexpr int SCFIND_WHOLEWORD = 0x2;

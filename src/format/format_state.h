@@ -25,8 +25,9 @@ struct FormatState {
     // it); read by OnCharAdded (the byte before a typed blank), ReformatLines, FormatLine (the end
     // of the caret line's pass) and CompleteCommentBox.
     Position CaretPos = 0;
-    // The caret's line as captured. Written by SelectRange; read by SelectRange, ReformatLines and
-    // NormaliseSpacing (the caret line's segments keep their end).
+    // The caret's line as captured; -1 for a range of the whole document, where no line is the
+    // caret's. Written by SelectRange; read by SelectRange, ReformatLines and NormaliseSpacing
+    // (the caret line's segments keep their end).
     Line CaretLine = 0;
     // The reformat range, inclusive; RangeFirst is the indentation reference of the lines below
     // it. Written by SelectRange; read by ReformatLines, and RangeFirst by ApplyIndentation.
@@ -53,6 +54,9 @@ struct FormatState {
     // Whether LineText has a comment or ends in an open literal, seen on the same walk. Written by
     // CountBlockKeywords; read by ComputeContinuation (the line has not changed since).
     LineCode LineTextCode;
+    // The loaded line lies in a region left alone: its keywords count, nothing of it changes.
+    // Written by FormatLine; read by ApplyIndentation.
+    bool LeaveLineAlone = false;
     // The length change, in bytes, of the last edit an operation made. Set to 0 and then read by
     // FormatLine and its segment walk, which shift Line.LineEnd (and Line.IndentPos after a
     // re-indent) by it; written by NormaliseSpacing and ApplyIndentation.
@@ -108,6 +112,9 @@ struct FormatState {
     // long. Most words of a line are no keyword, and this turns them away without a look-up.
     // Written by PrepareKeywords; read by FindKeyword.
     std::uint64_t KeywordLengthsByLetter[26] = {};
+    // The same for the keywords with block steps only: the keyword count looks up no other word
+    // (a long line of «And»s costs it nothing). Written by PrepareKeywords; read by FindKeyword.
+    std::uint64_t BlockKeywordLengthsByLetter[26] = {};
     // A keyword the filter cannot hold: every word is looked up. Written by PrepareKeywords; read
     // by FindKeyword.
     bool KeywordFilterOff = false;
@@ -116,6 +123,16 @@ struct FormatState {
 };
 
 extern FormatState format;
+
+// Counts over the process's life, for measurement; no load or unload resets them.
+struct FormatCounts {
+    // Code segments the line pass met, and those of them it left out of the spacing rules (empty,
+    // not intact, inline code). Written by the line pass; read by benchmarks.
+    std::uint64_t SegmentsMet = 0;
+    std::uint64_t SegmentsSkipped = 0;
+};
+
+extern FormatCounts formatCounts;
 
 // The steps of a reformat, each over the values above and the editor layer's line context.
 void FormatLine(unsigned flags);

@@ -6,6 +6,7 @@
 #include "editor/editor_layer.h"
 #include "format/flags.h"
 #include "format/format_state.h"
+#include "format/regions.h"
 
 namespace kavrel {
 namespace {
@@ -73,13 +74,17 @@ void PassSegments(unsigned flags) {
         // The ";" that opens a comment ends the segment before it and belongs to it.
         if (stopChar == ';') SetFoundRange(FoundRange().start, stop + 1);
         format.SegmentText = GetRangeText(Ignore, Ignore);
+        ++formatCounts.SegmentsMet;
         // The code of a "!" line is inline assembler or C, passed on verbatim: a blank there can
         // change what it means («!JZ .EndIf»), so none is moved.
         if (format.SegmentStart == line.IndentPos && !format.SegmentText.empty() &&
-            format.SegmentText[0] == '!')
+            format.SegmentText[0] == '!') {
+            ++formatCounts.SegmentsSkipped;
             return;
+        }
         std::int64_t segmentDelta = 0;
         // A segment that lost characters on the way in is never written back: it stays as it is.
+        if (format.SegmentText.empty() || !editorLayer.TextIntact) ++formatCounts.SegmentsSkipped;
         if (!format.SegmentText.empty() && editorLayer.TextIntact) {
             format.EditDelta = 0;
             NormaliseSpacing();
@@ -119,6 +124,10 @@ void FormatLine(unsigned flags) {
                                      ? TrailingCommentColumn(line.CurrentLine)
                                      : -1;
     if (flags & CaretLinePass) line.LineEnd = format.CaretPos;
+    // A line in a region left alone is neither spaced nor trimmed nor re-indented, but its
+    // keywords and its indentation still lead the lines after it.
+    format.LeaveLineAlone = LineLeftAlone(line.CurrentLine);
+    if (format.LeaveLineAlone) flags &= ~(NormaliseSegments | TrimTrailing);
     PassSegments(flags);
 
     format.WordCount = 0;

@@ -8,11 +8,13 @@
 #include "editor/editor_layer.h"
 #include "format/flags.h"
 #include "format/format_state.h"
+#include "format/regions.h"
 #include "hook/hook.h"
 
 namespace kavrel {
 
 FormatState format;
+FormatCounts formatCounts;
 
 namespace {
 
@@ -38,12 +40,64 @@ public:
     UndoAction& operator=(const UndoAction&) = delete;
 };
 
+// The regions of the editor the reformat works in, found before its first line and let go after
+// its last, on every way out.
+class RegionsInUse {
+public:
+    RegionsInUse() { PrepareRegions(); }
+    ~RegionsInUse() { regions.current = nullptr; }
+    RegionsInUse(const RegionsInUse&) = delete;
+    RegionsInUse& operator=(const RegionsInUse&) = delete;
+};
+
 bool BlankFollowsKeyword() {
     const std::int64_t before = format.CaretPos - 2; // the byte before the typed blank
     if (before < 0) return false;
     if (SendEditor(sci::SCI_GETSTYLEAT, static_cast<WPARAM>(before), 0) != KeywordStyle)
         return false;
     return FindPattern("\\w", before, before + 1);
+}
+
+bool IsBlankByte(unsigned char c) {
+    return c == ' ' || c == '\t';
+}
+
+// A place in the text told by the code around it, not by its position: a reformat moves blanks
+// only, so the same code stands on the same line afterwards, wherever its blanks went.
+struct CodePlace {
+    std::int64_t line = 0;
+    std::int64_t codeBefore = 0; // bytes between the line's start and the place that are no blank
+    bool beforeCode = false;     // the byte after it is no blank (nor the line's end)
+    std::int64_t column = 0;     // bytes from the line's start: among blanks with no code before
+};
+
+CodePlace PlaceOf(std::int64_t pos) {
+    CodePlace place;
+    place.line = LineOf(pos);
+    const std::int64_t start = AskEditor(sci::SCI_POSITIONFROMLINE, place.line);
+    const std::int64_t end = AskEditor(sci::SCI_GETLINEENDPOSITION, place.line);
+    pos = std::clamp(pos, start, std::max(start, end));
+    DocumentBytes bytes = DocumentBytesOf(start, end);
+    for (std::int64_t i = start; i < pos; ++i)
+        if (!IsBlankByte(ByteAt(bytes, i))) ++place.codeBefore;
+    place.beforeCode = pos < end && !IsBlankByte(ByteAt(bytes, pos));
+    place.column = pos - start;
+    return place;
+}
+
+std::int64_t PositionOf(const CodePlace& place) {
+    const std::int64_t line =
+        std::clamp<std::int64_t>(place.line, 0, AskEditor(sci::SCI_GETLINECOUNT) - 1);
+    const std::int64_t start = AskEditor(sci::SCI_POSITIONFROMLINE, line);
+    const std::int64_t end = std::max(start, AskEditor(sci::SCI_GETLINEENDPOSITION, line));
+    if (place.codeBefore == 0 && !place.beforeCode) return std::min(start + place.column, end);
+    DocumentBytes bytes = DocumentBytesOf(start, end);
+    std::int64_t pos = start;
+    for (std::int64_t seen = 0; pos < end && seen < place.codeBefore; ++pos)
+        if (!IsBlankByte(ByteAt(bytes, pos))) ++seen;
+    if (place.beforeCode)
+        while (pos < end && IsBlankByte(ByteAt(bytes, pos))) ++pos;
+    return pos;
 }
 
 } // namespace
@@ -80,6 +134,14 @@ void SelectRange(unsigned flags) {
         format.CaretPos = AskEditor(sci::SCI_GETCURRENTPOS);
         format.CaretLine = LineOf(format.CaretPos);
     }
+    if (flags & WholeDocument) {
+        // The first line is the reference as it is for a paste, and nothing lies above it.
+        format.CaretLine = -1;
+        format.RangeFromInsertion = true;
+        format.RangeFirst = 0;
+        format.RangeLast = AskEditor(sci::SCI_GETLINECOUNT) - 1;
+        return;
+    }
     if (flags & (FromInsertion | FromViewTop)) format.RangeFromInsertion = flags & FromInsertion;
     if (flags & FromInsertion) {
         format.RangeFirst = LineOf(hook.InsertPos);
@@ -107,7 +169,10 @@ void SelectRange(unsigned flags) {
 void ReformatLines(unsigned flags) {
     LineContext& line = editorLayer.Line;
     const UndoAction undo;
-    if (flags & CommentBox) {
+    const RegionsInUse regionsInUse;
+    // A comment box is not built or continued in a region left alone, nor from its last line.
+    if ((flags & CommentBox) && !LineLeftAlone(format.CaretLine) &&
+        !LineLeftAlone(format.CaretLine - 1)) {
         LoadLineContext(format.CaretLine);
         CompleteCommentBox();
     }
@@ -127,6 +192,7 @@ void ReformatLines(unsigned flags) {
             FormatLine(lineFlags);
         }
     }
+    if (flags & NoCaretLine) return;
     LoadLineContext(format.CaretLine);
     format.CaretPos = AskEditor(sci::SCI_GETCURRENTPOS); // the edits above moved it
     unsigned caretFlags = CaretLinePass;
@@ -136,8 +202,23 @@ void ReformatLines(unsigned flags) {
     FormatLine(caretFlags);
 }
 
+void ReformatWholeSource() {
+    const std::int64_t firstVisible = AskEditor(sci::SCI_GETFIRSTVISIBLELINE);
+    const std::int64_t xOffset = AskEditor(sci::SCI_GETXOFFSET);
+    const CodePlace anchor = PlaceOf(AskEditor(sci::SCI_GETANCHOR));
+    const CodePlace caret = PlaceOf(AskEditor(sci::SCI_GETCURRENTPOS));
+    SelectRange(WholeDocument);
+    ReformatLines(WholeSourceReformatFlags);
+    // Setting the selection scrolls to the caret; the view is put back after it.
+    SendEditor(sci::SCI_SETSEL, static_cast<WPARAM>(PositionOf(anchor)),
+               static_cast<LPARAM>(PositionOf(caret)));
+    SendEditor(sci::SCI_SETFIRSTVISIBLELINE, static_cast<WPARAM>(firstVisible), 0);
+    SendEditor(sci::SCI_SETXOFFSET, static_cast<WPARAM>(xOffset), 0);
+}
+
 void ResetFormatState() {
     format = FormatState{};
+    ResetRegionState();
 }
 
 } // namespace kavrel

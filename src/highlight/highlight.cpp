@@ -2,6 +2,7 @@
 
 #include "editor/editor_layer.h"
 #include "editor/scintilla.h"
+#include "hook/hook.h"
 #include "hook/tool_contract.h"
 
 namespace kavrel {
@@ -23,6 +24,8 @@ constexpr std::int64_t LongestHighlightedSelection = 256;
 } // namespace
 
 void HighlightSelection() {
+    // The IDE marks the selected word itself: not even the selection is asked for.
+    if (hook.Binding.Config.HighlightOff()) return;
     // Update-UI comes for every scroll and repaint: an unchanged selection costs two queries.
     if (AskEditor(sci::SCI_GETSELECTIONSTART) == highlight.LastSelStart &&
         AskEditor(sci::SCI_GETSELECTIONEND) == highlight.LastSelEnd)
@@ -48,6 +51,19 @@ void HighlightSelection() {
         // Resume behind the match; an editor that reported no progress would loop for ever.
         if (match.end <= match.start) break;
         SetFoundRange(match.end, length);
+    }
+}
+
+void ApplyHighlightSwitch() {
+    const bool off = hook.Binding.Config.HighlightOff();
+    if (off) {
+        SendEditor(sci::SCI_SETINDICATORCURRENT, contract::OccurrenceIndicator, 0);
+        SendEditor(sci::SCI_INDICATORCLEARRANGE, 0, AskEditor(sci::SCI_GETTEXTLENGTH));
+    }
+    if (off != highlight.Off) {
+        highlight.Off = off;
+        // No selection ends here, so whatever is selected when the highlight comes back is new.
+        highlight.LastSelStart = highlight.LastSelEnd = -1;
     }
 }
 

@@ -1,8 +1,10 @@
 #include "hook/hook.h"
 
+#include "editor/editor_layer.h"
 #include "editor/scintilla.h"
 #include "format/flags.h"
 #include "format/reformat.h"
+#include "format/regions.h"
 #include "highlight/highlight.h"
 #include "hook/notification_record.h"
 
@@ -32,19 +34,6 @@ public:
     OpenCall& operator=(const OpenCall&) = delete;
 };
 
-// The control asks for styling from inside its paint, and the host's styling there comes back as
-// changes that touch no text (styles, fold levels, line states). Restyling the editor then frees
-// drawing resources that the paint goes on to use (Scintilla 5 crashes on them), so the
-// configuration waits for the next notification: SCN_PAINTED ends every paint.
-bool MayComeFromInsidePaint(std::int64_t code, const void* notification) {
-    constexpr int textChange = sci::SC_MOD_INSERTTEXT | sci::SC_MOD_DELETETEXT |
-                               sci::SC_MOD_BEFOREINSERT | sci::SC_MOD_BEFOREDELETE |
-                               sci::SC_MOD_INSERTCHECK;
-    if (code == sci::SCN_STYLENEEDED) return true;
-    return code == sci::SCN_MODIFIED && notification != nullptr &&
-           (ReadNotificationFields(code, notification).modificationType & textChange) == 0;
-}
-
 // What a served editor's notification does beyond the configuration refresh.
 void DispatchNotification(std::int64_t code, const void* notification) {
     switch (code) {
@@ -56,6 +45,9 @@ void DispatchNotification(std::int64_t code, const void* notification) {
                 hook.InsertPos = n.position;
                 hook.InsertLines = n.linesAdded;
             }
+            // Whoever made it (the user, the library, undo or redo), the regions follow it.
+            if (n.modificationType & (sci::SC_MOD_INSERTTEXT | sci::SC_MOD_DELETETEXT))
+                NoteTextModified(n.modificationType, n.position, n.length, n.linesAdded);
             break;
         }
         default: break;
@@ -83,16 +75,32 @@ void HandleMessage(const CWPRETSTRUCT& message) {
             DispatchNotification(static_cast<std::int32_t>(header->code), header);
         } else if (GetPropA(header->hwndFrom, ServedEditorProperty) != nullptr) {
             binding.EditorWindow = header->hwndFrom;
+            BindDirectAccess(binding.EditorWindow);
             binding.ToolWindow = static_cast<HWND>(GetPropA(message.hwnd, ToolWindowProperty));
             binding.ParentWindow = message.hwnd;
             const OpenCall call;
             OnEditorNotify(static_cast<std::int32_t>(header->code), header);
         }
     }
+    // The tool's command comes to the editor itself; the editor's parent is the window it
+    // notifies, and the one the tool announced itself on.
+    if (hook.FormatRequest != 0 && number == static_cast<std::int32_t>(hook.FormatRequest) &&
+        message.hwnd != nullptr && GetPropA(message.hwnd, ServedEditorProperty) != nullptr) {
+        binding.EditorWindow = message.hwnd;
+        BindDirectAccess(binding.EditorWindow);
+        binding.ParentWindow = GetParent(message.hwnd);
+        binding.ToolWindow = static_cast<HWND>(GetPropA(binding.ParentWindow, ToolWindowProperty));
+        const OpenCall call;
+        OnFormatRequest(reinterpret_cast<HWND>(message.wParam));
+    }
     if (message.hwnd == binding.EditorWindow && binding.EditorWindow != nullptr &&
         number == static_cast<std::int32_t>(sci::SCI_PASTE)) {
         const OpenCall call;
         OnPasteDone();
+    }
+    if (number == static_cast<std::int32_t>(WM_DESTROY)) {
+        ForgetDirectAccess(message.hwnd);
+        ForgetEditorRegions(message.hwnd);
     }
     if (message.hwnd == binding.ParentWindow && binding.ParentWindow != nullptr &&
         number == static_cast<std::int32_t>(WM_DESTROY) && IsWindow(binding.ToolWindow))
@@ -102,17 +110,34 @@ void HandleMessage(const CWPRETSTRUCT& message) {
 } // namespace
 
 std::intptr_t OnEditorNotify(std::int64_t code, const void* notification) {
-    if (!MayComeFromInsidePaint(code, notification)) RefreshSharedConfig();
+    // Modifications and styling requests can come from inside the control's styling (the IDE
+    // corrects the case of keywords there), and styling inside a paint too: restyling the editor
+    // then frees drawing resources that the paint goes on to use (Scintilla 5 crashes on them).
+    // Update-UI comes from a paint only where the control reads its styles again afterwards, and
+    // a typed character never comes from styling: the new configuration arrives with those.
+    if (code == sci::SCN_UPDATEUI || code == sci::SCN_CHARADDED) RefreshSharedConfig();
     if (notification != nullptr) DispatchNotification(code, notification);
     return 0;
 }
 
 std::intptr_t OnPasteDone() {
+    // A command the host sent, outside any styling: the reformat may want a new separator width.
+    RefreshSharedConfig();
     // A paste within one line, or ending in its only line break, is left alone.
     if (hook.InsertLines > 1) {
         SelectRange(PasteSelectFlags);
         ReformatLines(PasteReformatFlags);
     }
+    return 0;
+}
+
+std::intptr_t OnFormatRequest(HWND replyTo) {
+    RefreshSharedConfig();
+    ReformatWholeSource();
+    // Posted, never sent: the tool may be waiting for this thread, and must not be waited for.
+    if (replyTo != nullptr && IsWindow(replyTo))
+        PostMessageA(replyTo, hook.FormatRequest,
+                     reinterpret_cast<WPARAM>(hook.Binding.EditorWindow), 1);
     return 0;
 }
 
@@ -122,6 +147,9 @@ LRESULT CALLBACK WndProc(int code, WPARAM wParam, LPARAM lParam) {
     // Whatever the library does, the host's message goes on down the hook chain.
     if (code == HC_ACTION && lParam != 0) {
         try {
+            if (kavrel::hook.FormatRequest == 0)
+                kavrel::hook.FormatRequest =
+                    RegisterWindowMessageA(kavrel::contract::FormatRequestMessageName);
             kavrel::HandleMessage(*reinterpret_cast<const CWPRETSTRUCT*>(lParam));
         } catch (...) {
         }

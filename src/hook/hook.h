@@ -47,6 +47,10 @@ struct HookState {
     // notification that arrives while one is open was caused by the library's own edits. Counted
     // up and down by the hook entry around each call; read by it.
     int OpenCalls = 0;
+    // The number of the registered message that asks for the whole source to be reformatted
+    // (contract::FormatRequestMessageName); 0 until then. Written by the hook entry at its first
+    // call; read by it and by OnFormatRequest (the answer).
+    UINT FormatRequest = 0;
 };
 
 extern HookState hook;
@@ -54,6 +58,8 @@ void ResetHookState();
 
 std::intptr_t OnEditorNotify(std::int64_t code, const void* notification);
 std::intptr_t OnPasteDone();
+// The tool's request to reformat the bound editor's whole source; replyTo gets the answer.
+std::intptr_t OnFormatRequest(HWND replyTo);
 
 // Process attach and detach; the DLL entry point calls these, and so do hosts that link the
 // library statically.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "editor/editor_layer.h"
+#include "highlight/highlight.h"
 #include "hook/hook.h"
 
 namespace kavrel {
@@ -66,6 +67,7 @@ std::intptr_t RefreshSharedConfig() {
              reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(parentStamp)));
     if (binding.Config.Stamp() < parentStamp) LoadSharedConfig();
     StyleEditor();
+    ApplyHighlightSwitch();
     return 0;
 }
 

@@ -17,6 +17,9 @@ struct SharedConfig {
     std::int64_t HighlightColour() const {
         return contract::ReadField(Bytes, contract::HighlightColourOffset);
     }
+    bool HighlightOff() const {
+        return (Bytes[contract::SwitchesOffset] & contract::SwitchHighlightOff) != 0;
+    }
 };
 
 std::intptr_t RefreshSharedConfig();

@@ -4,6 +4,8 @@
 // window's posted messages are dropped, and a view covers exactly the mapping's bytes.
 #include "platform/win32_substitute.h"
 
+#include <link.h>
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -97,6 +99,11 @@ std::uintptr_t nextHandle = 0x4000;
 std::uintptr_t nextHook = 0x7000;
 std::uintptr_t nextMapping = 1;
 ATOM nextAtom = 0xC000;
+
+// Registered messages last as long as the process, as the system's do for a session: ResetAll
+// keeps them, so that a library loaded again gets the number it had.
+std::map<std::string, UINT, CaseInsensitiveLess> registeredMessages;
+UINT nextRegisteredMessage = 0xC100;
 
 std::uintptr_t Key(const void* pointer) {
     return reinterpret_cast<std::uintptr_t>(pointer);
@@ -420,6 +427,14 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return TRUE;
 }
 
+UINT RegisterWindowMessageA(LPCSTR name) {
+    if (name == nullptr || *name == '\0') return 0;
+    auto found = registeredMessages.find(name);
+    if (found == registeredMessages.end())
+        found = registeredMessages.emplace(name, nextRegisteredMessage++).first;
+    return found->second;
+}
+
 BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT remove) {
     const bool anyMessage = filterMin == 0 && filterMax == 0;
     const bool threadOnly = Key(window) == static_cast<std::uintptr_t>(-1);
@@ -536,6 +551,53 @@ BOOL CloseHandle(HANDLE handle) {
     return TRUE;
 }
 
+namespace {
+
+// The loaded segment of the program or of a shared library that holds byte, as Windows describes
+// a module's pages.
+bool ImageSegmentAt(const unsigned char* byte, MEMORY_BASIC_INFORMATION& info) {
+    struct Search {
+        std::uintptr_t address;
+        MEMORY_BASIC_INFORMATION* info;
+        bool found;
+    } search{reinterpret_cast<std::uintptr_t>(byte), &info, false};
+    dl_iterate_phdr(
+        [](dl_phdr_info* module, std::size_t, void* data) {
+            auto* sought = static_cast<Search*>(data);
+            std::uintptr_t base = UINTPTR_MAX; // the module's lowest loaded address
+            for (int i = 0; i < module->dlpi_phnum; ++i)
+                if (module->dlpi_phdr[i].p_type == PT_LOAD)
+                    base = std::min<std::uintptr_t>(base, module->dlpi_addr +
+                                                              module->dlpi_phdr[i].p_vaddr);
+            for (int i = 0; i < module->dlpi_phnum; ++i) {
+                const auto& segment = module->dlpi_phdr[i];
+                if (segment.p_type != PT_LOAD) continue;
+                const std::uintptr_t start = module->dlpi_addr + segment.p_vaddr;
+                const std::uintptr_t end = start + segment.p_memsz;
+                if (sought->address < start || sought->address >= end) continue;
+                const DWORD protect = (segment.p_flags & PF_X) != 0   ? PAGE_EXECUTE_READ
+                                      : (segment.p_flags & PF_W) != 0 ? PAGE_READWRITE
+                                                                      : PAGE_READONLY;
+                *sought->info = MEMORY_BASIC_INFORMATION{
+                    reinterpret_cast<LPVOID>(sought->address & ~std::uintptr_t{0xFFF}),
+                    reinterpret_cast<LPVOID>(base),
+                    protect,
+                    0,
+                    static_cast<SIZE_T>(end - sought->address),
+                    MEM_COMMIT,
+                    protect,
+                    MEM_IMAGE};
+                sought->found = true;
+                return 1;
+            }
+            return 0;
+        },
+        &search);
+    return search.found;
+}
+
+} // namespace
+
 SIZE_T VirtualQuery(LPCVOID address, MEMORY_BASIC_INFORMATION* info, SIZE_T length) {
     substitute::LoggedCall call{substitute::Call::VirtualQuery, nullptr, 0, 0, 0, {}, 0};
     call.handle = const_cast<void*>(address);
@@ -555,7 +617,7 @@ SIZE_T VirtualQuery(LPCVOID address, MEMORY_BASIC_INFORMATION* info, SIZE_T leng
                                          MEM_MAPPED};
         return sizeof(MEMORY_BASIC_INFORMATION);
     }
-    return 0;
+    return ImageSegmentAt(byte, *info) ? sizeof(MEMORY_BASIC_INFORMATION) : 0;
 }
 
 DWORD GetCurrentThreadId() {

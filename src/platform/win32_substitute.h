@@ -69,6 +69,11 @@ constexpr DWORD PAGE_READONLY = 0x02;
 constexpr DWORD PAGE_READWRITE = 0x04;
 constexpr DWORD MEM_COMMIT = 0x1000;
 constexpr DWORD MEM_MAPPED = 0x40000;
+constexpr DWORD MEM_IMAGE = 0x1000000;
+constexpr DWORD PAGE_EXECUTE = 0x10;
+constexpr DWORD PAGE_EXECUTE_READ = 0x20;
+constexpr DWORD PAGE_EXECUTE_READWRITE = 0x40;
+constexpr DWORD PAGE_EXECUTE_WRITECOPY = 0x80;
 constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
 
@@ -135,6 +140,8 @@ HANDLE RemovePropA(HWND window, LPCSTR name);
 BOOL IsWindow(HWND window);
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The same number for the same name (without regard to ASCII case), from 0xC000 up; 0 for no name.
+UINT RegisterWindowMessageA(LPCSTR name);
 LPSTR CharLowerA(LPSTR text);
 ATOM RegisterClassA(const WNDCLASSA* windowClass);
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
@@ -157,7 +164,10 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offse
 BOOL UnmapViewOfFile(LPCVOID view);
 BOOL CloseHandle(HANDLE handle);
 // For a mapped view: RegionSize is the number of bytes from the address to the view's end, so a
-// reader can tell how much of a small mapping it may copy. Anything else: returns 0.
+// reader can tell how much of a small mapping it may copy. For a loaded module's segment (the
+// program's or a shared library's): MEM_IMAGE, committed, PAGE_EXECUTE_READ for code and
+// PAGE_READONLY or PAGE_READWRITE for data, RegionSize to the segment's end. Anything else:
+// returns 0.
 SIZE_T VirtualQuery(LPCVOID address, MEMORY_BASIC_INFORMATION* info, SIZE_T length);
 DWORD GetCurrentThreadId();
 

@@ -3,6 +3,7 @@
 // exactly like its plain twin (LF, UTF-8, no mark, final break) with its own bytes kept.
 #include <gtest/gtest.h>
 
+#include "formatter/engine_paste.h"
 #include "formatter/format_source.h"
 
 namespace kavrel::formatter {
@@ -134,6 +135,44 @@ TEST(FormatSourceTest, EachFileStartsFromAFreshLibrary) {
     const std::string alone = Format(second);
     Format("x = Foo(a,\n");
     EXPECT_EQ(Format(second), alone);
+}
+
+// kavrel-format keeps one engine for all its files: each must still come out as from a new one,
+// whatever the file before left open (a block, a continuation, a comment box, a literal) and
+// whatever settings either had.
+TEST(FormatSourceTest, AKeptEngineFormatsEachFileAsANewOneWould) {
+    struct Case {
+        const char* name;
+        std::string text;
+        FormatOptions options;
+    };
+    const Case cases[] = {
+        {"messy", kMessy, {}},
+        {"blocks left open", "Procedure p()\nIf a\nFor i = 1 To 3\nx=1\n", {}},
+        {"an open continuation", "x = Foo(a,\n", {}},
+        {"a comment box begun", ";----\n; title\n", {}},
+        {"a literal left open", "s$ = \"abc ,d\n", {}},
+        {"inline code", "!JZ .EndIf\nIf a\n!  mov eax , 1\nEndIf\n", {}},
+        {"tabs of 4", "If a\nx = 1 ,2\nEndIf\n", {4, true, EolChoice::Keep}},
+        {"spaces of 8", "If a\nx = 1 ,2\nEndIf\n", {8, false, EolChoice::Keep}},
+        {"CR LF", "If a\r\nx=1\r\nEndIf\r\n", {2, false, EolChoice::CrLf}},
+        {"one line", "y = 1   \n", {}},
+    };
+    std::vector<std::string> alone;
+    for (const Case& c : cases) alone.push_back(Format(c.text, c.options));
+
+    struct Kept {
+        Kept() { ReuseEngineBetweenTexts(true); }
+        ~Kept() { ReuseEngineBetweenTexts(false); }
+    } const kept;
+    const std::size_t count = std::size(cases);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round == 0 ? "in order" : round == 1 ? "backwards" : "each twice");
+        for (std::size_t n = 0; n < (round == 2 ? 2 * count : count); ++n) {
+            const std::size_t i = round == 0 ? n : round == 1 ? count - 1 - n : n / 2;
+            EXPECT_EQ(Format(cases[i].text, cases[i].options), alone[i]) << cases[i].name;
+        }
+    }
 }
 
 } // namespace

@@ -481,6 +481,149 @@ TEST(FilesFromTest, NamesComeFromAFileOrStandardInputByLineOrNul) {
     EXPECT_EQ(ReadBytes(folder.Path() / "d/e.pbi"), kTidy);
 }
 
+TEST(EditorConfigPropertiesTest, TrailingWhitespaceAndTheFinalNewline) {
+    if (!EditorConfigBuiltIn()) GTEST_SKIP() << "built without .editorconfig support";
+    TempFolder folder;
+    folder.Write(".editorconfig", "root = true\n"
+                                  "[trim/*]\ntrim_trailing_whitespace = true\n"
+                                  "[keep/*]\ntrim_trailing_whitespace = false\n"
+                                  "[add/*]\ninsert_final_newline = true\n"
+                                  "[drop/*]\ninsert_final_newline = false\n"
+                                  "[unset/*]\ntrim_trailing_whitespace = unset\n"
+                                  "insert_final_newline = unset\nmax_line_length = 80\n"
+                                  "[bad/*]\ntrim_trailing_whitespace = yes\n"
+                                  "insert_final_newline = 1\n");
+    // The engine keeps the blanks of a line of blanks (the IDE fills them) and of the last line.
+    const std::string code = "If a  \n  \t\n  x = 1\nEndIf  ";
+    const std::string ide = "; IDE Options = PureBasic 6.04 LTS (Windows - x64)  \n"
+                            "; Folding = -  ";
+    struct Case {
+        const char* file;
+        std::string in, out;
+        std::vector<std::string> options = {};
+    };
+    const Case cases[] = {
+        {"trim/a.pb", code, "If a\n\n  x = 1\nEndIf"},
+        {"trim/crlf.pb", "If a \r\n \r\nEndIf \r\n", "If a\r\n\r\nEndIf\r\n"},
+        {"trim/tabs.pb", "If a\t\n\t\nx\t\nEndIf\n", "If a\n\n\tx\nEndIf\n", {"--use-tabs"}},
+        // The IDE's block stays as the IDE wrote it, trailing blanks and all.
+        {"trim/ide.pb", "If a  \nx  \n" + ide, "If a\n  x\n" + ide},
+        {"add/a.pb", "If a\nEndIf", "If a\nEndIf\n"},
+        {"add/crlf.pb", "If a\r\nEndIf", "If a\r\nEndIf\r\n"},
+        {"add/one.pb", "x = 1", "x = 1\n"},
+        {"add/chosen.pb", "If a\nEndIf", "If a\r\nEndIf\r\n", {"--eol", "crlf"}},
+        {"add/ide.pb", "x\n" + ide, "x\n" + ide},
+        {"add/empty.pb", "", ""},
+        {"drop/a.pb", "If a\nEndIf\n", "If a\nEndIf"},
+        {"drop/lines.pb", "If a\r\nEndIf\r\n\r\n\r\n", "If a\r\nEndIf"},
+        {"drop/ide.pb", "x\n" + ide + "\n", "x\n" + ide + "\n"},
+    };
+    for (const auto& c : cases) {
+        folder.Write(c.file, c.in);
+        std::string command = "kavrel-format";
+        for (const auto& option : c.options) command += " " + option;
+        const ToolRun run = InstalledShell(folder.Path(), command + " " + c.file);
+        EXPECT_EQ(run.exitCode, 0) << c.file << run.err;
+        EXPECT_EQ(run.err, "") << c.file;
+        EXPECT_EQ(run.out, c.out) << c.file;
+        // Formatted once, it stays as it is.
+        folder.Write(c.file, run.out);
+        EXPECT_EQ(InstalledShell(folder.Path(), command + " --check " + c.file).exitCode, 0)
+            << c.file;
+    }
+    // false, unset and properties it does not read leave the engine's own result.
+    const std::string engine = RunFormatter({"--no-editorconfig"}, code).out;
+    for (const char* file : {"keep/a.pb", "unset/a.pb", "bad/a.pb", "other/a.pb"}) {
+        folder.Write(file, code);
+        const ToolRun run = InstalledShell(folder.Path(), std::string("kavrel-format ") + file);
+        EXPECT_EQ(run.exitCode, 0) << file;
+        EXPECT_EQ(run.out, engine) << file;
+    }
+    // A value the property does not take is said once, naming the .editorconfig that says it,
+    // however many files it applies to.
+    folder.Write("bad/b.pb", code);
+    const ToolRun bad = InstalledShell(folder.Path(), "kavrel-format --check bad/a.pb bad/b.pb");
+    EXPECT_EQ(bad.exitCode, 1);
+    const std::string config = (folder.Path() / ".editorconfig").string();
+    EXPECT_EQ(bad.err, "kavrel-format: " + config +
+                           ": trim_trailing_whitespace = yes is neither true nor false; ignored\n"
+                           "kavrel-format: " +
+                           config +
+                           ": insert_final_newline = 1 is neither true nor false; ignored\n"
+                           "kavrel-format: 2 of 2 files would change\n");
+    // --no-editorconfig reads none of it.
+    folder.Write("trim/raw.pb", code);
+    EXPECT_EQ(InstalledShell(folder.Path(), "kavrel-format --no-editorconfig trim/raw.pb").out,
+              engine);
+}
+
+// What the README walks a new user through, after the build: install, help, man page, a real
+// tree in a git work tree, the commit hook, the CI check and an editor that pipes its buffer.
+TEST(NewUserWalkTest, FromInstallToCommitHookCiAndEditor) {
+    const fs::path prefix = InstalledPrefix();
+    ASSERT_TRUE(fs::exists(prefix / "bin/kavrel-format"));
+    const fs::path page = prefix / "share/man/man1/kavrel-format.1";
+    ASSERT_TRUE(fs::exists(page));
+
+    const ToolRun help = InstalledShell(prefix, "kavrel-format --help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: kavrel-format ")) << help.out;
+    for (const char* part : {"--files-from", "--no-ignore", "NO_COLOR", "Exit codes:"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    if (fs::exists("/usr/bin/man")) {
+        const ToolRun man =
+            InstalledShell(prefix, "MANPATH=\"$PWD/share/man\" man -P cat kavrel-format");
+        EXPECT_EQ(man.exitCode, 0) << man.err;
+        for (const char* part : {"ENVIRONMENT", "NO_COLOR", "TERM", "FILES", ".editorconfig",
+                                 "SEE ALSO", "git-apply(1)", "--stdin-filepath"})
+            EXPECT_NE(man.out.find(part), std::string::npos) << part;
+    }
+
+    // The project: the examples, a vendored library git ignores, and a build folder.
+    HookedRepository repository;
+    const TempFolder& project = repository.Folder();
+    fs::create_directories(project.Path() / "src");
+    for (const auto& entry : fs::directory_iterator(KAVREL_EXAMPLES_DIR))
+        fs::copy(entry.path(), project.Path() / "src" / entry.path().filename(),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    project.Write(".gitignore", ".git-home/\nvendor/\n");
+    project.Write("vendor/lib.pb", kMessy);
+    project.Write("build/CMakeCache.txt", "");
+    project.Write("build/gen.pb", kMessy);
+    project.Write("src/messy.pb", kMessy);
+    ASSERT_EQ(repository.Git("add -A && git commit -q --no-verify -m import").exitCode, 0);
+
+    // The CI step fails on the unformatted file, and its diff applies.
+    const std::string ci = "kavrel-format --check --diff --color always .";
+    const ToolRun check = InstalledShell(project.Path(), ci);
+    EXPECT_EQ(check.exitCode, 1) << check.err;
+    EXPECT_NE(check.out.find("b/src/messy.pb"), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find("vendor"), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find("build/"), std::string::npos) << check.out;
+    const ToolRun plain = InstalledShell(project.Path(), "kavrel-format --diff . > ../fix.diff");
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(InstalledShell(project.Path(), "git apply ../fix.diff").exitCode, 0);
+    EXPECT_EQ(InstalledShell(project.Path(), ci).exitCode, 0);
+    EXPECT_EQ(ReadBytes(project.Path() / "vendor/lib.pb"), kMessy);
+
+    // The hook stops an unformatted commit and lets the formatted one through.
+    project.Write("src/new.pb", kMessy);
+    ASSERT_EQ(repository.Git("add -A").exitCode, 0);
+    const ToolRun refused = repository.Git("commit -q -m new");
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_NE(refused.err.find("src/new.pb\n"), std::string::npos) << refused.err;
+    EXPECT_EQ(InstalledShell(project.Path(), "kavrel-format -i src/new.pb").exitCode, 0);
+    const ToolRun committed = repository.Git("add -A && git commit -q -m new");
+    EXPECT_EQ(committed.exitCode, 0) << committed.err;
+
+    // An editor hands over its buffer and takes the formatted text back.
+    const ToolRun editor =
+        InstalledShell(project.Path(), "kavrel-format --stdin-filepath src/buffer.pb", kMessy);
+    EXPECT_EQ(editor.exitCode, 0) << editor.err;
+    EXPECT_EQ(editor.out, kTidy);
+    EXPECT_EQ(editor.err, "");
+}
+
 TEST(InstalledFilesTest, TheLicenceAndTheNoticesComeWithTheProgram) {
     for (const char* name : {"LICENSE", "THIRD-PARTY-NOTICES.txt"}) {
         const fs::path installed = InstalledPrefix() / "share/doc/kavrel" / name;

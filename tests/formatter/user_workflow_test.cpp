@@ -417,6 +417,13 @@ TEST(MainJobTest, StandardOutputIsTheFormattedFileAlone) {
     const std::string example = (fs::path(KAVREL_SOURCE_DIR) / "examples/inventory.pb").string();
     EXPECT_EQ(job.out, RunFormatter({example}).out);
     EXPECT_EQ(job.err, "");
+    // Installing right after it finds everything it installs built, the man page too.
+    TempFolder prefix;
+    const ToolRun install = RunProgram(
+        KAVREL_CMAKE_COMMAND, {"--install", KAVREL_BUILD_DIR, "--prefix", prefix.Path().string()});
+    EXPECT_EQ(install.exitCode, 0) << install.out << install.err;
+    EXPECT_TRUE(fs::exists(prefix.Path() / "bin/kavrel-format"));
+    EXPECT_TRUE(fs::exists(prefix.Path() / "share/man/man1/kavrel-format.1"));
 }
 
 } // namespace

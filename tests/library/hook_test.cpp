@@ -35,7 +35,7 @@ TEST_F(HookTest, OtherHookCodesArePassedOnUntouched) {
     EXPECT_TRUE(BindingIsEmpty());
 }
 
-TEST_F(HookTest, OnlyAMarkedEditorBindsAndANotificationAlwaysRefreshes) {
+TEST_F(HookTest, OnlyAMarkedEditorBinds) {
     HWND unmarked = AddEditor(editor, parent);
     HWND markedZero = AddEditor(editor, parent);
     SetPropA(markedZero, "KAVREL_Scintilla", nullptr);
@@ -55,9 +55,13 @@ TEST_F(HookTest, OnlyAMarkedEditorBindsAndANotificationAlwaysRefreshes) {
     EXPECT_EQ(hook.Binding.ToolWindow, tool);
     std::vector<std::string> lookups;
     for (const auto& call : Calls(Call::GetProp)) lookups.push_back(call.name);
-    EXPECT_EQ(lookups,
-              (std::vector<std::string>{"KAVREL_Scintilla", "KAVREL_Tool",
-                                        "KAVREL_SharedConfig_Date", "KAVREL_SharedConfig_Date"}));
+    EXPECT_EQ(lookups, (std::vector<std::string>{"KAVREL_Scintilla", "KAVREL_Tool"}))
+        << "no configuration refresh for a code outside update-UI and typing";
+    // The new binding asks the editor how to call it directly, once.
+    EXPECT_EQ(MessagesTo(editorWindow),
+              (std::vector<UINT>{sci::SCI_GETDIRECTFUNCTION, sci::SCI_GETDIRECTPOINTER}));
+    StartLog();
+    Notify(editorWindow, parent, 4242);
     EXPECT_TRUE(MessagesTo(editorWindow).empty());
 }
 
@@ -78,7 +82,7 @@ TEST_F(HookTest, TheLibrarysOwnEditsAreRecordedWithoutLookingUpPropertiesAgain) 
     editor.echoPosition = 99;
     editor.AnnounceInsertion();
     EXPECT_EQ(hook.InsertPos, 99);
-    EXPECT_EQ(Calls(Call::GetProp).size(), 4u);
+    EXPECT_EQ(Calls(Call::GetProp).size(), 2u) << "the mark and the tool; no refresh";
 }
 
 TEST_F(HookTest, AnotherWindowsNotificationInsideACallIsLookedUp) {

@@ -40,6 +40,9 @@ struct FakeEditor {
     std::int64_t echoPosition = 0;
     HWND echoFrom = nullptr; // the window the announcement names; the editor itself when null
     HWND self = nullptr;
+    // What SCI_GETDIRECTFUNCTION and SCI_GETDIRECTPOINTER answer: none, unless a test gives one.
+    LRESULT directFunction = 0;
+    LRESULT directPointer = 0;
 
     void AnnounceInsertion() const {
         sci::Notification64 n{};
@@ -113,6 +116,8 @@ struct FakeEditor {
                 while (at < Length() && (doc[at] == ' ' || doc[at] == '\t')) ++at;
                 return at;
             }
+            case sci::SCI_GETDIRECTFUNCTION: return directFunction;
+            case sci::SCI_GETDIRECTPOINTER: return directPointer;
             case sci::SCI_GETTEXTLENGTH: return Length();
             case sci::SCI_GETSELECTIONSTART: return selectionStart;
             case sci::SCI_GETSELECTIONEND: return selectionEnd;

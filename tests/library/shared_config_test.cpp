@@ -14,6 +14,7 @@ using substitute::Call;
 
 // The record's size as the tool writes it.
 constexpr DWORD RecordSize = 31;
+constexpr unsigned char HighlightOffSwitch = 0x01; // bit 0 of byte 8
 
 const std::vector<UINT> StylingMessages = {sci::SCI_SETCARETWIDTH,        sci::SCI_INDICSETSTYLE,
                                            sci::SCI_INDICSETUNDER,        sci::SCI_INDICSETALPHA,
@@ -32,10 +33,10 @@ protected:
         HookTest::TearDown();
     }
 
-    // The tool's record: Stamp at 0, SeparatorWidth at 15, HighlightColour at 23, in a mapping
-    // of the given size (the record is cut where the mapping ends).
+    // The tool's record: Stamp at 0, the switches at 8, SeparatorWidth at 15, HighlightColour at
+    // 23, in a mapping of the given size (the record is cut where the mapping ends).
     void Publish(std::int64_t stamp, std::int64_t separatorWidth, std::int64_t colour,
-                 DWORD size = RecordSize) {
+                 DWORD size = RecordSize, unsigned char flags = 0) {
         if (!mapping) {
             mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size,
                                          "KAVREL_SharedConfig");
@@ -44,7 +45,8 @@ protected:
             mappingSize = size;
         }
         unsigned char record[RecordSize] = {};
-        std::memset(record + 8, 0xAB, 7); // bytes the library does not read
+        record[8] = flags;
+        std::memset(record + 9, 0xAB, 6); // bytes the library does not read
         for (int i = 0; i < 8; ++i) {
             record[i] = static_cast<unsigned char>(stamp >> (8 * i));
             record[15 + i] = static_cast<unsigned char>(separatorWidth >> (8 * i));
@@ -73,6 +75,12 @@ protected:
         ASSERT_EQ(substitute::Log().size(), 2u);
         EXPECT_EQ(substitute::Log()[0].call, Call::GetProp);
         EXPECT_EQ(substitute::Log()[1].call, Call::GetProp);
+    }
+
+    std::int64_t IndicatorColourSent() const {
+        for (const auto& call : StylingTo(editorWindow))
+            if (call.message == sci::SCI_INDICSETFORE) return call.lParam;
+        return -1;
     }
 
     HANDLE mapping = nullptr;
@@ -193,18 +201,26 @@ TEST_F(SharedConfigTest, AStampGoingBackLeavesTheEditorAsItWas) {
     EXPECT_EQ(StampOf(editorWindow), 4);
 }
 
-TEST_F(SharedConfigTest, EveryServedNotificationRefreshesFirst) {
+TEST_F(SharedConfigTest, UpdateUiRefreshesBeforeItHighlights) {
+    editor.doc = "ab";
+    editor.selectionEnd = 1;
+    Insertion(editorWindow, parent, 0, 0); // binds; a modification refreshes nothing
     Publish(1, 0, 0x55);
     SetStamp(parent, 1);
     StartLog();
-    Insertion(editorWindow, parent, 0, 0);
-    ExpectStyledWith(editorWindow, 0x55);
+    Notify(editorWindow, parent, sci::SCN_UPDATEUI);
+    const std::vector<UINT> sent = MessagesTo(editorWindow);
+    ASSERT_GT(sent.size(), StylingMessages.size());
+    EXPECT_EQ(std::vector<UINT>(sent.begin(), sent.begin() + 6), StylingMessages);
+    EXPECT_EQ(IndicatorColourSent(), 0x55);
+    EXPECT_EQ(editor.clears.size(), 1u) << "then the highlight";
 }
 
-// Except what the control may send from inside its paint, where restyling frees what the paint
-// still uses: the styling request and the changes that touch no text, which the host's styling
-// makes. The paint ends with SCN_PAINTED, which brings the new settings.
-TEST_F(SharedConfigTest, NotificationsFromInsideThePaintLeaveTheRefreshToTheNextOne) {
+// Only update-UI and a typed character bring a new configuration from the control's
+// notifications (and the paste command, below): modifications and styling requests can come from
+// inside the control's styling, where the IDE corrects the case of keywords, and restyling there
+// frees what the paint still uses.
+TEST_F(SharedConfigTest, OnlyUpdateUiAndTypingRefreshAmongTheNotifications) {
     constexpr UINT painted = sci::SCN_PAINTED;
     constexpr std::int32_t changeStyle = sci::SC_MOD_CHANGESTYLE;
     constexpr std::int32_t changeFold = sci::SC_MOD_CHANGEFOLD;
@@ -219,11 +235,15 @@ TEST_F(SharedConfigTest, NotificationsFromInsideThePaintLeaveTheRefreshToTheNext
         {"styles set", sci::SCN_MODIFIED, changeStyle | sci::SC_PERFORMED_USER, false},
         {"fold levels set", sci::SCN_MODIFIED, changeFold, false},
         {"a line state set", sci::SCN_MODIFIED, changeLineState, false},
-        {"the end of the paint", painted, 0, true},
+        {"a keyword's case corrected while styling", sci::SCN_MODIFIED,
+         sci::SC_MOD_INSERTTEXT | sci::SC_PERFORMED_USER, false},
         {"a deletion announced", sci::SCN_MODIFIED,
-         sci::SC_MOD_BEFOREDELETE | sci::SC_PERFORMED_USER, true},
+         sci::SC_MOD_BEFOREDELETE | sci::SC_PERFORMED_USER, false},
         {"an undone insertion", sci::SCN_MODIFIED, sci::SC_MOD_DELETETEXT | sci::SC_PERFORMED_UNDO,
-         true},
+         false},
+        {"the end of the paint", painted, 0, false},
+        {"update-UI", sci::SCN_UPDATEUI, 0, true},
+        {"a typed character", sci::SCN_CHARADDED, 0, true},
     };
     std::int64_t stamp = 0;
     for (const Case& c : cases) {
@@ -239,6 +259,68 @@ TEST_F(SharedConfigTest, NotificationsFromInsideThePaintLeaveTheRefreshToTheNext
         EXPECT_EQ(styling, c.refreshes ? StylingMessages.size() : 0u) << c.name;
         EXPECT_EQ(StampOf(editorWindow), c.refreshes ? stamp : before) << c.name;
     }
+}
+
+TEST_F(SharedConfigTest, ThePasteCommandRefreshesBeforeItsReformat) {
+    Publish(3, 0, 0x77);
+    SetStamp(parent, 3);
+    Notify(editorWindow, parent, sci::SCN_STYLENEEDED); // binds, refreshes nothing
+    StartLog();
+    SendMessageA(editorWindow, sci::SCI_PASTE, 0, 0);
+    EXPECT_EQ(StampOf(editorWindow), 3);
+    EXPECT_EQ(IndicatorColourSent(), 0x77);
+}
+
+// The switch byte: with the highlight off the editor's marks go once, as it is styled, and no
+// selection is asked for or searched until the switch comes back on; a record without the switch
+// (a zero byte, as an older tool writes it) highlights as before.
+TEST_F(SharedConfigTest, TheHighlightSwitchClearsOnceAndStopsTheSearches) {
+    editor.doc = "pear plum pear";
+    editor.selectionEnd = 4;
+    Insertion(editorWindow, parent, 0, 0); // binds; a modification refreshes nothing
+    Publish(1, 0, 0x10, RecordSize, HighlightOffSwitch);
+    SetStamp(parent, 1);
+    StartLog();
+    Notify(editorWindow, parent, sci::SCN_UPDATEUI);
+    EXPECT_EQ(editor.clears, (std::vector<FakeEditor::Fill>{{0, 14}})) << "cleared as styled";
+    EXPECT_TRUE(editor.fills.empty());
+    const std::vector<UINT> afterStyling = {sci::SCI_SETINDICATORCURRENT, sci::SCI_GETTEXTLENGTH,
+                                            sci::SCI_INDICATORCLEARRANGE};
+    std::vector<UINT> sent = MessagesTo(editorWindow);
+    ASSERT_EQ(sent.size(), StylingMessages.size() + afterStyling.size());
+    EXPECT_EQ(std::vector<UINT>(sent.begin() + 6, sent.end()), afterStyling);
+
+    for (std::int64_t end : {9, 14}) {
+        editor.selectionEnd = end;
+        StartLog();
+        Notify(editorWindow, parent, sci::SCN_UPDATEUI);
+        EXPECT_TRUE(MessagesTo(editorWindow).empty()) << "a new selection, not even asked for";
+    }
+
+    // Back on: the selection standing since is marked at the next update, though it did not move.
+    editor.selectionEnd = 4;
+    editor.clears.clear();
+    Publish(2, 0, 0x10, RecordSize, 0);
+    SetStamp(parent, 2);
+    Notify(editorWindow, parent, sci::SCN_UPDATEUI);
+    EXPECT_EQ(editor.fills, (std::vector<FakeEditor::Fill>{{0, 4}, {10, 4}}));
+    EXPECT_EQ(editor.clears, (std::vector<FakeEditor::Fill>{{0, 14}}));
+}
+
+// Each editor is cleared as it is styled for the new record, the others' marks included.
+TEST_F(SharedConfigTest, EveryEditorIsClearedWhenItIsStyledWithTheHighlightOff) {
+    FakeEditor secondEditor;
+    secondEditor.doc = "abc";
+    HWND second = AddEditor(secondEditor, parent);
+    Serve(second, parent);
+    Publish(4, 0, 0x10, RecordSize, HighlightOffSwitch);
+    SetStamp(parent, 4);
+    Notify(editorWindow, parent, sci::SCN_UPDATEUI);
+    Notify(second, parent, sci::SCN_CHARADDED);
+    EXPECT_EQ(secondEditor.clears, (std::vector<FakeEditor::Fill>{{0, 3}}));
+    StartLog();
+    Notify(second, parent, sci::SCN_UPDATEUI);
+    EXPECT_TRUE(MessagesTo(second).empty()) << "once";
 }
 
 } // namespace

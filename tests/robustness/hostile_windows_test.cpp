@@ -123,10 +123,12 @@ protected:
 TEST_F(HostileWindowsTest, AParentDestroyedBeforeItsEditorClosesTheToolOnceAndNothingMore) {
     Bind();
     SetStamp(parent, 9);
-    // The IDE empties its editor as it closes: the editor notifies a parent being destroyed.
+    // The IDE empties its editor as it closes, and a last keystroke arrives: the editor notifies
+    // a parent being destroyed.
     LRESULT caretWidth = 0;
     whileParentDestroyed = [this, &caretWidth] {
         SendMessageA(editor, sci::SCI_CLEARALL, 0, 0);
+        control->TypeCharacter("b");
         caretWidth = SendMessageA(editor, sci::SCI_GETCARETWIDTH, 0, 0);
     };
     DestroyWindow(parent);

@@ -50,10 +50,12 @@ TEST(SettingsFile, TheWrittenDefaultsReadBackWithoutProblems) {
     EXPECT_EQ(parsed.settings, Settings{});
     EXPECT_TRUE(parsed.problems.empty());
 
-    Settings own{80, 0x112233};
-    parsed = ParseSettings(SettingsFileText(own));
-    EXPECT_EQ(parsed.settings, own);
-    EXPECT_TRUE(parsed.problems.empty());
+    for (HighlightMode mode : {HighlightMode::Auto, HighlightMode::On, HighlightMode::Off}) {
+        Settings own{80, 0x112233, mode};
+        parsed = ParseSettings(SettingsFileText(own));
+        EXPECT_EQ(parsed.settings, own) << HighlightModeName(mode);
+        EXPECT_TRUE(parsed.problems.empty());
+    }
 }
 
 TEST(SettingsFile, ReadsWhatAUserWrites) {
@@ -62,8 +64,9 @@ TEST(SettingsFile, ReadsWhatAUserWrites) {
                                           "[Kavrel]\r\n"
                                           "  separatorwidth=72   ; wide boxes\r\n"
                                           "HighlightColor = $00FF00\r\n"
+                                          "highlight = OFF ; the IDE's is enough\r\n"
                                           "# done");
-    EXPECT_EQ(parsed.settings, (Settings{72, 0x00FF00}));
+    EXPECT_EQ(parsed.settings, (Settings{72, 0x00FF00, HighlightMode::Off}));
     EXPECT_TRUE(parsed.problems.empty());
 
     // Without any line every setting is its default; the last of two lines wins.
@@ -84,6 +87,8 @@ TEST(SettingsFile, EachUnusableLineIsReportedAndItsSettingKeepsTheDefault) {
         {"SeparatorWidth =", 1, "not \"\""},
         {"\nHighlightColour = blue", 2, "HighlightColour must be $BBGGRR or RGB(r, g, b)"},
         {"Colour = $FF", 1, "unknown setting \"Colour\""},
+        {"Highlight = yes", 1, "Highlight must be auto, on or off, not \"yes\""},
+        {"Highlight =", 1, "Highlight must be auto, on or off"},
         {"[Colours]", 1, "unknown group \"[Colours]\""},
         {"; fine\n\nSeparatorWidth 40", 3, "expected \"Name = value\""},
     };

@@ -114,7 +114,11 @@ LRESULT CALLBACK RecordingEditor::Procedure(HWND window, UINT message, WPARAM wP
                                             LPARAM lParam) {
     auto* self = reinterpret_cast<RecordingEditor*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (message < WM_USER) return DefWindowProcA(window, message, wParam, lParam);
-    if (self != nullptr) self->received_.push_back({message, wParam, lParam});
+    if (self == nullptr) return 0;
+    if (message == sci::SCI_GETDIRECTFUNCTION || message == sci::SCI_GETDIRECTPOINTER)
+        ++self->directQuestions_;
+    else
+        self->received_.push_back({message, wParam, lParam});
     return 0;
 }
 

@@ -16,8 +16,9 @@ constexpr const char* StampProperty = "KAVREL_SharedConfig_Date";
 constexpr const char* ServedProperty = "KAVREL_Scintilla";
 constexpr const char* ToolProperty = "KAVREL_Tool";
 
-// A code the library routes nowhere, so a notification with it runs only the configuration refresh.
-constexpr UINT OtherNotification = sci::SCN_PAINTED;
+// A typed character that is no trigger (0): a notification with it runs only the configuration
+// refresh, which other notifications than typing and update-UI leave alone.
+constexpr UINT OtherNotification = sci::SCN_CHARADDED;
 
 // kavrel.dll from this program's folder, hooked into this thread as the companion tool does it.
 class HookedLibrary {
@@ -62,7 +63,8 @@ private:
 };
 
 // An editor child window that answers 0 to everything and keeps every editor message (from
-// WM_USER up) it receives.
+// WM_USER up) it receives, apart from the questions for its direct function and pointer, which it
+// only counts: a window that gives none is sent messages.
 class RecordingEditor {
 public:
     // servedMark: the value of "KAVREL_Scintilla"; 0 leaves the property unset.
@@ -76,6 +78,8 @@ public:
     void Notify(UINT code);
     // The messages received since the last call.
     std::vector<ReceivedMessage> TakeReceived();
+    // SCI_GETDIRECTFUNCTION and SCI_GETDIRECTPOINTER received so far.
+    int DirectQuestions() const { return directQuestions_; }
     std::int64_t Stamp() const;
 
 private:
@@ -84,6 +88,7 @@ private:
     HWND window_ = nullptr;
     HWND parent_ = nullptr;
     std::vector<ReceivedMessage> received_;
+    int directQuestions_ = 0;
 };
 
 // The named mapping as the companion tool creates it: `size` bytes, of which the tool writes the

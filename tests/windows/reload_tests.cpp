@@ -28,12 +28,16 @@ WINDOWS_TEST(AReloadedLibraryRestylesOnlyAfterTheStampChanges) {
     CHECK_EQ(editor.Stamp(), 20);
     CHECK(GetPropA(editor.Window(), ServedProperty) != nullptr);
 
-    // Loaded again, twice over, the library finds the editor up to date.
+    // Loaded again, twice over, the library finds the editor up to date; each load asks once how
+    // to call it.
+    CHECK_EQ(editor.DirectQuestions(), 2);
     for (int round = 0; round < 2; ++round) {
         HookedLibrary again;
         CHECK(again.Hooked());
         editor.Notify(OtherNotification);
+        editor.Notify(OtherNotification);
         CHECK_EQ(editor.TakeReceived().size(), 0);
+        CHECK_EQ(editor.DirectQuestions(), 4 + 2 * round);
     }
 
     HookedLibrary again;

@@ -1,6 +1,7 @@
 // kavrel.dll hooked into a thread that hosts the real Scintilla 5.3 control, which notifies its
 // parent with its own records (pointer-sized positions, as the current IDE's control does).
 // The editor is driven as a user drives it: typed characters, keys, a paste through the clipboard.
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -28,8 +29,10 @@ void CheckText(const char* file, int line, const std::string& actual, const std:
 // library can see it, then served as the companion tool serves it.
 class ServedEditor {
 public:
-    explicit ServedEditor(const std::string& text, bool served = true)
+    // direct: the control gives its direct function, as Scintilla does; otherwise it gives none.
+    explicit ServedEditor(const std::string& text, bool served = true, bool direct = true)
         : control_(parent_.Window(), ControlId) {
+        control_.OfferDirectFunction(direct);
         ShowWindow(parent_.Window(), SW_SHOWNOACTIVATE);
         control_.Send(sci::SCI_SETCODEPAGE, Utf8CodePage);
         control_.Send(sci::SCI_SETEOLMODE, sci::SC_EOL_LF);
@@ -129,6 +132,50 @@ WINDOWS_TEST(APasteThroughTheClipboardIsReformatted) {
     control.Paste("If x ,y\nz ,w\nEndIf\n");
     CHECK_TEXT(control.Text(), "If x, y\n    z, w\nEndIf\n");
     CHECK_EQ(control.Caret(), control.Length());
+}
+
+namespace {
+
+// What the thread's hooks see sent to one window.
+HWND countedWindow = nullptr;
+std::int64_t countedMessages = 0;
+LRESULT CALLBACK CountSent(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION && reinterpret_cast<const CWPRETSTRUCT*>(lParam)->hwnd == countedWindow)
+        ++countedMessages;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+} // namespace
+
+// The library calls the real control through Scintilla's direct function: its reformat sends the
+// control no messages, and comes to what it does by messages where the control gives none.
+WINDOWS_TEST(TheLibraryCallsTheRealControlDirectly) {
+    HookedLibrary library;
+    std::string pasted;
+    constexpr int Repeats = 20;
+    for (int i = 0; i < Repeats; ++i) pasted += "If x ,y\nz ,w\nEndIf\n";
+    std::string texts[2];
+    std::int64_t messages[2] = {};
+    for (const bool direct : {false, true}) {
+        ServedEditor editor("", true, direct);
+        EditorControl& control = editor.Control();
+        control.TypeCharacter("a"); // binds the editor
+        control.Backspace();
+        countedWindow = control.Window();
+        countedMessages = 0;
+        HHOOK counter =
+            SetWindowsHookExW(WH_CALLWNDPROCRET, CountSent, nullptr, GetCurrentThreadId());
+        control.Paste(pasted);
+        UnhookWindowsHookEx(counter);
+        texts[direct] = control.Text();
+        messages[direct] = countedMessages;
+    }
+    CHECK_TEXT(texts[true], texts[false]);
+    CHECK(texts[true].find("If x, y\n    z, w\nEndIf\n") == 0);
+    // By messages the reformat costs several a line; called directly, the hooks see only the
+    // paste and the host's own messages.
+    CHECK(messages[false] - messages[true] > 3 * 3 * Repeats);
+    CHECK(messages[true] < messages[false] / 2);
 }
 
 WINDOWS_TEST(ASelectionIsHighlightedInTheRealControl) {

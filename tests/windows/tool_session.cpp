@@ -218,7 +218,9 @@ void Nudge(host::EditorControl& editor) {
     sci::Notification64 record{};
     record.nmhdr.hwndFrom = editor.Window();
     record.nmhdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(editor.Window()));
-    record.nmhdr.code = sci::SCN_PAINTED; // routed nowhere: only the configuration refresh runs
+    // A typed character that is no trigger: only the configuration refresh runs.
+    record.nmhdr.code = sci::SCN_CHARADDED;
+    record.ch = 0;
     SendMessageA(GetParent(editor.Window()), WM_NOTIFY, record.nmhdr.idFrom,
                  reinterpret_cast<LPARAM>(&record));
 }

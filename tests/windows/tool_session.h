@@ -83,7 +83,7 @@ std::string ReadText(const std::string& path);
 bool WriteText(const std::string& path, const std::string& text);
 
 // Sends the editor's parent a notification that does nothing but the library's configuration
-// refresh, as the editor sends many, to let the library see a new stamp.
+// refresh (a typed character that triggers nothing), to let the library see a new stamp.
 void Nudge(host::EditorControl& editor);
 // The tool has marked the editor and announced itself and a stamp on the parent, and the
 // library (after a nudge) has styled the editor for that stamp: the hook is working.

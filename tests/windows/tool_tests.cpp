@@ -250,3 +250,44 @@ WINDOWS_TEST(RefusalsAreReportedNotCrashes) {
         CHECK(GetPropA(ide.Editor(0).Window(), "KAVREL_Scintilla") == nullptr);
     }
 }
+
+// Two IDEs, each with its kavrel-tool: --stop PID ends only the one of that IDE and says which;
+// a process id nothing matches is an error; --status then shows the other alone.
+WINDOWS_TEST(StopWithAProcessIdEndsOnlyThatIdesTool) {
+    std::string folder = MakeTestFolder("two-ides");
+    IdeStandIn ide;
+    kavrel::host::EditorControl& editor = ide.OpenTab();
+    SetToolEnvironment(ide.MainWindow(), folder);
+    ChildProcess tool(Quoted(ToolPath()));
+    CHECK(PumpUntil([&] { return ServedAndStyled(editor); }, 10000));
+
+    // The other IDE: a process of its own that starts its tool and runs until told to quit.
+    const std::string quit = folder + "\\quit", report = folder + "\\other-ide.txt";
+    ChildProcess other(Quoted(ThisProgramFolder() + "\\kavrel-readme-ide.exe") + " " +
+                       Quoted("\"" + ToolPath() + "\"") + " a " + Quoted(report) + " " +
+                       Quoted(quit));
+    CHECK(PumpUntil([&] { return Contains(ReadText(report), "served;"); }, 15000));
+    CHECK_EQ(Count(Status(folder), "serves the IDE process"), 2);
+
+    auto console = [&](const std::string& arguments, std::string& output) {
+        ChildProcess run(Quoted(ThisProgramFolder() + "\\kavrel-tool.com") + " " + arguments,
+                         folder + "\\console.txt");
+        std::optional<DWORD> code = run.WaitForExit(10000);
+        output = ReadText(folder + "\\console.txt");
+        return code ? static_cast<int>(*code) : -1;
+    };
+    std::string output;
+    CHECK_EQ(console("--stop 4294967", output), 1);
+    CHECK(Contains(output, "No kavrel-tool serves or is the process 4294967"));
+    CHECK_EQ(console("--stop " + std::to_string(other.Id()), output), 0);
+    CHECK(Contains(output, "stopped kavrel-tool (process "));
+    CHECK(Contains(output, "serving the IDE process " + std::to_string(other.Id()) + "\r\n"));
+    CHECK_EQ(Count(output, "stopped"), 1);
+    CHECK(tool.Running());
+    std::string status = Status(folder);
+    CHECK_EQ(Count(status, "serves the IDE process"), 1);
+    CHECK(Contains(status, "serves the IDE process " + std::to_string(GetCurrentProcessId())));
+    WriteText(quit, "");
+    CHECK(other.WaitForExit(10000).has_value());
+    StopTool(tool, folder);
+}

@@ -186,3 +186,33 @@ WINDOWS_TEST(AnUnwritablePreferencesFolderIsReportedOnce) {
     Console(ThisProgramFolder(), "--stop", root + "\\stop.txt", stopped);
     CHECK(tool.WaitForExit(5000).has_value());
 }
+
+// Only the log cannot be written (a folder holds its name): the settings are read as ever, and
+// the missing log is said once and shown by --status.
+WINDOWS_TEST(ALogThatCannotBeWrittenIsSaidOnce) {
+    std::string preferences = MakeTestFolder("no-log");
+    MakeFolders(preferences + "\\kavrel-tool.log");
+    WriteText(preferences + "\\kavrel.ini", "HighlightColour = $123456\r\n");
+    IdeStandIn ide;
+    kavrel::host::EditorControl& editor = ide.OpenTab();
+    SetToolEnvironment(ide.MainWindow(), preferences);
+    const std::string output = MakeTestFolder("no-log-output") + "\\tool-output.txt";
+    ChildProcess tool(Quoted(ThisProgramFolder() + "\\kavrel-tool.exe"), output);
+    CHECK(PumpUntil([&] { return ServedAndStyled(editor); }, 10000));
+    CHECK_EQ(IndicatorColour(editor), 0x123456);
+    PumpUntil([] { return false; }, 1500);
+    std::string told = ReadText(output);
+    CHECK_EQ(
+        Count(told, "kavrel-tool cannot write its log \"" + preferences + "\\kavrel-tool.log\""),
+        1);
+    CHECK(Contains(told, "keeps no log"));
+    CHECK(!Contains(told, "default settings"));
+    std::string status;
+    std::optional<DWORD> code = Console(ThisProgramFolder(), "--status",
+                                        MakeTestFolder("no-log-status") + "\\status.txt", status);
+    CHECK(code && *code == 0);
+    CHECK(Contains(status, "kavrel.ini: read\r\n"));
+    CHECK(Contains(status, "log: " + preferences + "\\kavrel-tool.log: cannot be written: "));
+    Console(ThisProgramFolder(), "--stop", MakeTestFolder("no-log-stop") + "\\stop.txt", status);
+    CHECK(tool.WaitForExit(5000).has_value());
+}
