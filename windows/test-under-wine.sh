@@ -130,7 +130,7 @@ fi
 inert_dir="$bin/inert"
 cp "$bin/kavrel-replay.exe" "$inert_dir/"
 proven=0
-for folder in format indent continuation comment-box highlight ide; do
+for folder in format indent continuation comment-box highlight ide regions; do
   mapfile -t files < <(find "$scenario_root/$folder" -name '*.scn' 2>/dev/null | sort)
   if ((${#files[@]} == 0)); then
     echo "skip $folder: no scenario files yet"

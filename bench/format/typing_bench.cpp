@@ -71,10 +71,11 @@ void CommaInLine(benchmark::State& state) {
 BENCHMARK(CommaInLine);
 
 // Enter on the last line of a 40-line view in the middle of a document of the given length.
-void EnterAtViewBottomOf(benchmark::State& state, std::int64_t lines) {
-    auto session = OpenSession(RealisticLines(lines));
+void EnterAtViewBottomOf(benchmark::State& state, std::int64_t lines, std::int64_t viewTop = -1,
+                         const std::string& text = std::string()) {
+    auto session = OpenSession(text.empty() ? RealisticLines(lines) : text);
     const std::int64_t length = session->Control().Length();
-    const std::int64_t viewTop = lines / 2;
+    if (viewTop < 0) viewTop = lines / 2;
     for (auto _ : state) {
         state.PauseTiming();
         session->Control().ScrollTo(viewTop);
@@ -99,6 +100,41 @@ void EnterAtViewBottomBySize(benchmark::State& state) {
     EnterAtViewBottomOf(state, state.range(0));
 }
 BENCHMARK(EnterAtViewBottomBySize)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// The same at the end of a 1,000,000-line document, with no region marker (0) or with a region
+// 500,000 lines up (1): the markers are found once, by the first Enter, and followed from the
+// editor's change reports after that, so no keystroke reads the document up to the view.
+void EnterAtViewBottomWithRegions(benchmark::State& state) {
+    constexpr std::int64_t lines = 1000000;
+    std::string text;
+    if (state.range(0) == 0) {
+        text = RealisticLines(lines);
+    } else {
+        text = RealisticLines(lines / 2) + "; kavrel-format off: a table\n  x  =  1\n" +
+               "; kavrel-format on\n" + RealisticLines(lines / 2 - 3);
+    }
+    EnterAtViewBottomOf(state, lines, lines - 41, text);
+}
+BENCHMARK(EnterAtViewBottomWithRegions)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The first Enter in a freshly served 1,000,000-line editor, which finds its region markers by
+// one pass over the whole document.
+void FirstEnterInLargeDocument(benchmark::State& state) {
+    constexpr std::int64_t lines = 1000000;
+    const std::string text = RealisticLines(lines);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto session = OpenSession(text);
+        session->Control().ScrollTo(lines - 41);
+        PutCaret(*session, LineEndOf(*session, lines - 2));
+        state.ResumeTiming();
+        session->Control().PressEnter();
+        state.PauseTiming();
+        session.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(FirstEnterInLargeDocument)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void PasteLines(benchmark::State& state) {
     auto session = OpenSession(RealisticLines(documentLines));

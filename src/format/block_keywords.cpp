@@ -41,7 +41,7 @@ KeywordSteps CountKeywordSteps(Text& line, std::int64_t wordsBefore) {
         if (end - start < 2 || before == '#' || before == '*' || before == '\\') return;
         ++steps.words;
         const KeywordProperties* deltas =
-            FindKeyword(std::string_view(stripped.data() + start, end - start));
+            FindKeyword(std::string_view(stripped.data() + start, end - start), true);
         if (!deltas) return;
         // Only the line's first word moves the line itself; a keyword further on moves only the
         // lines after it («If a : EndIf» leaves the next line where this one is).

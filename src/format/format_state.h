@@ -54,6 +54,9 @@ struct FormatState {
     // Whether LineText has a comment or ends in an open literal, seen on the same walk. Written by
     // CountBlockKeywords; read by ComputeContinuation (the line has not changed since).
     LineCode LineTextCode;
+    // The loaded line lies in a region left alone: its keywords count, nothing of it changes.
+    // Written by FormatLine; read by ApplyIndentation.
+    bool LeaveLineAlone = false;
     // The length change, in bytes, of the last edit an operation made. Set to 0 and then read by
     // FormatLine and its segment walk, which shift Line.LineEnd (and Line.IndentPos after a
     // re-indent) by it; written by NormaliseSpacing and ApplyIndentation.
@@ -109,6 +112,9 @@ struct FormatState {
     // long. Most words of a line are no keyword, and this turns them away without a look-up.
     // Written by PrepareKeywords; read by FindKeyword.
     std::uint64_t KeywordLengthsByLetter[26] = {};
+    // The same for the keywords with block steps only: the keyword count looks up no other word
+    // (a long line of «And»s costs it nothing). Written by PrepareKeywords; read by FindKeyword.
+    std::uint64_t BlockKeywordLengthsByLetter[26] = {};
     // A keyword the filter cannot hold: every word is looked up. Written by PrepareKeywords; read
     // by FindKeyword.
     bool KeywordFilterOff = false;

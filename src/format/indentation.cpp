@@ -23,6 +23,19 @@ Text IndentationFor(std::int64_t columns) {
            Text(static_cast<std::size_t>(columns % tabWidth), ' ');
 }
 
+// Whether the document holds `wanted` at `start`, read with one copy.
+bool HoldsAt(std::int64_t start, const Text& wanted) {
+    const std::int64_t end = start + TextLength(wanted);
+    if (start < 0 || end > INT32_MAX) return false;
+    std::string bytes(wanted.size() + 1, '\0');
+    sci::TextRange request{};
+    request.chrg.cpMin = static_cast<std::int32_t>(start);
+    request.chrg.cpMax = static_cast<std::int32_t>(end);
+    request.lpstrText = bytes.data();
+    SendEditor(sci::SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&request));
+    return bytes.compare(0, wanted.size(), wanted) == 0;
+}
+
 // The editor leaves an indentation of the right width alone, whatever it is made of; a tab under
 // "spaces" (or spaces under "tabs") is rewritten here into what the editor would have written.
 // `indentEnd`: where the line's indentation ends now. Returns where it ends afterwards.
@@ -31,15 +44,8 @@ std::int64_t WriteIndentationCharacters(std::int64_t indentEnd) {
     const std::int64_t columns = AskEditor(sci::SCI_GETLINEINDENTATION, ctx.CurrentLine);
     const Text wanted = IndentationFor(columns);
     const std::int64_t length = indentEnd - ctx.LineStart;
-    if (length == TextLength(wanted)) {
-        if (length == 0) return indentEnd;
-        DocumentBytes bytes = DocumentBytesOf(ctx.LineStart, indentEnd);
-        TakeDocumentView(bytes);
-        bool same = true;
-        for (std::int64_t i = 0; i < length && same; ++i)
-            same = ByteAt(bytes, ctx.LineStart + i) == static_cast<unsigned char>(wanted[i]);
-        if (same) return indentEnd;
-    }
+    if (length == TextLength(wanted) && (length == 0 || HoldsAt(ctx.LineStart, wanted)))
+        return indentEnd;
     ReplaceRange(wanted, ctx.LineStart, indentEnd);
     return ctx.LineStart + TextLength(wanted);
 }
@@ -96,19 +102,24 @@ bool IsCommentOnlyLine(Line line) {
     return indent < AskEditor(sci::SCI_GETLINEENDPOSITION, line) && EditorByteAt(indent) == ';';
 }
 
+// Reads: Line, RangeFirst, RangeFromInsertion, LeaveLineAlone, AlignActive, AlignColumn. Reads and
+// writes: CarriedAfter, PrevLine, AlignFromThisLine, PendingAlign; EditDelta through the
+// indentation it sets.
 void ApplyIndentation() {
     const LineContext& ctx = editorLayer.Line;
     if (format.AlignActive) {
         // A continuation line is no reference for the lines below it, but its keywords still
         // count for them.
-        SetIndentation(format.AlignColumn);
+        if (!format.LeaveLineAlone) SetIndentation(format.AlignColumn);
         format.CarriedAfter += ctx.LineBefore + ctx.LineAfter;
-    } else if (KeepsCommentColumn(ctx)) {
+    } else if (!format.LeaveLineAlone && KeepsCommentColumn(ctx)) {
         format.CarriedAfter += ctx.LineBefore + ctx.LineAfter;
     } else {
         // The first line of a range keeps its indentation: it is the reference for the rest. A
         // pasted one still gets the editor's characters for its width, as the lines below it do.
-        if (ctx.CurrentLine > format.RangeFirst) {
+        if (format.LeaveLineAlone) {
+            // In a region left alone: the line stays as it is, and is the reference below it.
+        } else if (ctx.CurrentLine > format.RangeFirst) {
             std::int64_t step = AskEditor(sci::SCI_GETTABWIDTH, 0);
             SetIndentation(IndentationOf(format.PrevLine) +
                            (ctx.LineBefore + format.CarriedAfter) * step);

@@ -135,10 +135,14 @@ void PrepareKeywords() {
         format.LongestKeyword = std::max(format.LongestKeyword, key.size());
         // Every keyword begins with a letter and is shorter than 64 bytes; one that did not would
         // only be looked up always.
-        if (!key.empty() && key[0] >= 'a' && key[0] <= 'z' && key.size() < 64)
-            format.KeywordLengthsByLetter[key[0] - 'a'] |= std::uint64_t{1} << key.size();
-        else
+        if (!key.empty() && key[0] >= 'a' && key[0] <= 'z' && key.size() < 64) {
+            const std::uint64_t bit = std::uint64_t{1} << key.size();
+            format.KeywordLengthsByLetter[key[0] - 'a'] |= bit;
+            if (keyword.properties.before != 0 || keyword.properties.after != 0)
+                format.BlockKeywordLengthsByLetter[key[0] - 'a'] |= bit;
+        } else {
             format.KeywordFilterOff = true;
+        }
     }
 }
 
@@ -150,15 +154,16 @@ std::span<const Keyword> KeywordTable() {
 // does with other letters. Most words of a line are no keyword, and the filter by first letter and
 // length turns them away without a look-up; the word is lower-cased into a buffer kept for the
 // purpose rather than a new text.
-const KeywordProperties* FindKeyword(std::string_view word) {
+const KeywordProperties* FindKeyword(std::string_view word, bool withBlockSteps) {
     PrepareKeywords();
     const std::size_t length = word.size();
     if (length == 0 || length > format.LongestKeyword) return nullptr;
     if (!format.KeywordFilterOff) {
         const char first = AsciiLower(word[0]);
         if (first < 'a' || first > 'z' || length >= 64) return nullptr;
-        if (!(format.KeywordLengthsByLetter[first - 'a'] & (std::uint64_t{1} << length)))
-            return nullptr;
+        const std::uint64_t* filter =
+            withBlockSteps ? format.BlockKeywordLengthsByLetter : format.KeywordLengthsByLetter;
+        if (!(filter[first - 'a'] & (std::uint64_t{1} << length))) return nullptr;
     }
     Text& lowered = format.KeywordScratch;
     lowered.assign(word);

@@ -33,8 +33,10 @@ std::span<const Keyword> KeywordTable();
 // format.Keywords and its filter.
 void PrepareKeywords();
 
-// The properties of a word in any case, or nullptr when it is no keyword. Builds the look-up on
-// first use; reads and writes the engine's keyword look-up (format.Keywords and its filter).
-const KeywordProperties* FindKeyword(std::string_view word);
+// The properties of a word in any case, or nullptr when it is no keyword (withBlockSteps: no
+// keyword with block steps; the answer for other keywords is then nullptr or their properties).
+// Builds the look-up on first use; reads and writes the engine's keyword look-up (format.Keywords
+// and its filters).
+const KeywordProperties* FindKeyword(std::string_view word, bool withBlockSteps = false);
 
 } // namespace kavrel

@@ -6,6 +6,7 @@
 #include "editor/editor_layer.h"
 #include "format/flags.h"
 #include "format/format_state.h"
+#include "format/regions.h"
 
 namespace kavrel {
 namespace {
@@ -123,6 +124,10 @@ void FormatLine(unsigned flags) {
                                      ? TrailingCommentColumn(line.CurrentLine)
                                      : -1;
     if (flags & CaretLinePass) line.LineEnd = format.CaretPos;
+    // A line in a region left alone is neither spaced nor trimmed nor re-indented, but its
+    // keywords and its indentation still lead the lines after it.
+    format.LeaveLineAlone = LineLeftAlone(line.CurrentLine);
+    if (format.LeaveLineAlone) flags &= ~(NormaliseSegments | TrimTrailing);
     PassSegments(flags);
 
     format.WordCount = 0;

@@ -8,6 +8,7 @@
 #include "editor/editor_layer.h"
 #include "format/flags.h"
 #include "format/format_state.h"
+#include "format/regions.h"
 #include "hook/hook.h"
 
 namespace kavrel {
@@ -37,6 +38,16 @@ public:
     ~UndoAction() { SendEditor(sci::SCI_ENDUNDOACTION, 0, 0); }
     UndoAction(const UndoAction&) = delete;
     UndoAction& operator=(const UndoAction&) = delete;
+};
+
+// The regions of the editor the reformat works in, found before its first line and let go after
+// its last, on every way out.
+class RegionsInUse {
+public:
+    RegionsInUse() { PrepareRegions(); }
+    ~RegionsInUse() { regions.current = nullptr; }
+    RegionsInUse(const RegionsInUse&) = delete;
+    RegionsInUse& operator=(const RegionsInUse&) = delete;
 };
 
 bool BlankFollowsKeyword() {
@@ -158,7 +169,10 @@ void SelectRange(unsigned flags) {
 void ReformatLines(unsigned flags) {
     LineContext& line = editorLayer.Line;
     const UndoAction undo;
-    if (flags & CommentBox) {
+    const RegionsInUse regionsInUse;
+    // A comment box is not built or continued in a region left alone, nor from its last line.
+    if ((flags & CommentBox) && !LineLeftAlone(format.CaretLine) &&
+        !LineLeftAlone(format.CaretLine - 1)) {
         LoadLineContext(format.CaretLine);
         CompleteCommentBox();
     }
@@ -204,6 +218,7 @@ void ReformatWholeSource() {
 
 void ResetFormatState() {
     format = FormatState{};
+    ResetRegionState();
 }
 
 } // namespace kavrel

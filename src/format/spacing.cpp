@@ -165,7 +165,8 @@ RunFate RunAfterClosingParenthesis(const Text& text, std::size_t runEnd, bool se
 // inserted where no blank was written. segmentEndsLine: the segment reaches the end of a line
 // other than the caret line.
 Text SpaceParentheses(const Text& text, bool segmentEndsLine) {
-    if (text.find_first_of("()") == Text::npos) return text;
+    // Two byte searches, not find_first_of: that one tries both characters at every byte.
+    if (text.find('(') == Text::npos && text.find(')') == Text::npos) return text;
     Text out;
     out.reserve(text.size());
     const std::size_t size = text.size();

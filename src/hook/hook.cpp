@@ -4,6 +4,7 @@
 #include "editor/scintilla.h"
 #include "format/flags.h"
 #include "format/reformat.h"
+#include "format/regions.h"
 #include "highlight/highlight.h"
 #include "hook/notification_record.h"
 
@@ -44,6 +45,9 @@ void DispatchNotification(std::int64_t code, const void* notification) {
                 hook.InsertPos = n.position;
                 hook.InsertLines = n.linesAdded;
             }
+            // Whoever made it (the user, the library, undo or redo), the regions follow it.
+            if (n.modificationType & (sci::SC_MOD_INSERTTEXT | sci::SC_MOD_DELETETEXT))
+                NoteTextModified(n.modificationType, n.position, n.length, n.linesAdded);
             break;
         }
         default: break;
@@ -94,7 +98,10 @@ void HandleMessage(const CWPRETSTRUCT& message) {
         const OpenCall call;
         OnPasteDone();
     }
-    if (number == static_cast<std::int32_t>(WM_DESTROY)) ForgetDirectAccess(message.hwnd);
+    if (number == static_cast<std::int32_t>(WM_DESTROY)) {
+        ForgetDirectAccess(message.hwnd);
+        ForgetEditorRegions(message.hwnd);
+    }
     if (message.hwnd == binding.ParentWindow && binding.ParentWindow != nullptr &&
         number == static_cast<std::int32_t>(WM_DESTROY) && IsWindow(binding.ToolWindow))
         PostMessageA(binding.ToolWindow, WM_CLOSE, 0, 0);

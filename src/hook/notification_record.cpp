@@ -41,12 +41,14 @@ NotificationFields ReadNotificationFields(std::int64_t code, const void* record)
             fields.position = Int32At(record, offsetof(sci::Notification32, position));
             fields.modificationType =
                 Int32At(record, offsetof(sci::Notification32, modificationType));
+            fields.length = Int32At(record, offsetof(sci::Notification32, length));
             fields.linesAdded = Int32At(record, offsetof(sci::Notification32, linesAdded));
         } else {
             fields.position =
                 FieldAt<std::intptr_t>(record, offsetof(sci::Notification64, position));
             fields.modificationType =
                 Int32At(record, offsetof(sci::Notification64, modificationType));
+            fields.length = FieldAt<std::intptr_t>(record, offsetof(sci::Notification64, length));
             fields.linesAdded =
                 FieldAt<std::intptr_t>(record, offsetof(sci::Notification64, linesAdded));
         }

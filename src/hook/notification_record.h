@@ -10,6 +10,7 @@ struct NotificationFields {
     std::int64_t position = 0;         // SCN_MODIFIED: start of the change
     std::int32_t ch = 0;               // SCN_CHARADDED: the character typed
     std::int32_t modificationType = 0; // SCN_MODIFIED: kind of change
+    std::int64_t length = 0;           // SCN_MODIFIED: bytes inserted or deleted
     std::int64_t linesAdded = 0;       // SCN_MODIFIED: lines the change added
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <sstream>
 
 #include "formatter/format_source.h"
@@ -27,8 +28,13 @@ std::string FillerOfLength(const std::string& filler, std::size_t length) {
     return text.substr(0, length);
 }
 
-// The line with the inside of every literal, the comment and the code of a "!" line replaced.
+// The line with the inside of every literal, the comment and the code of a "!" line replaced. A
+// comment that marks a region left alone is kept: what it says is the point.
 std::string Refill(const std::string& line, const std::string& filler) {
+    std::string lower = line;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower.find("kavrel-format") != std::string::npos) return line;
     const std::size_t first = line.find_first_not_of(" \t");
     if (first != std::string::npos && line[first] == '!')
         return line.substr(0, first + 1) + FillerOfLength(filler, line.size() - first - 1);
