@@ -8,6 +8,7 @@
 #include <set>
 
 #include "command_line.h"
+#include "editor/scintilla.h"
 #include "hook/tool_contract.h"
 #include "ide.h"
 #include "ide_preferences.h"
@@ -26,11 +27,6 @@ using contract::ConfigRecordSize;
 using contract::ConfigStampProperty;
 using contract::ServedEditorProperty;
 using contract::ToolWindowProperty;
-
-// Editor messages the tool sends itself, across processes: numbers only, no pointers.
-constexpr UINT SciSetIndicatorCurrent = 2500;
-constexpr UINT SciIndicatorClearRange = 2505;
-constexpr UINT SciGetTextLength = 2183;
 
 // Ours: which IDE process an instance window serves, and the messages between instances.
 constexpr char InstanceIdeProperty[] = "KavrelToolIde";
@@ -477,13 +473,13 @@ void Instance::SetPaused(bool paused) {
         RemovePropA(editor, ServedEditorProperty);
         // The occurrence marks would stay on the text, unexplained: they go with the service.
         DWORD_PTR length = 0;
-        if (SendMessageTimeoutA(editor, SciGetTextLength, 0, 0, SMTO_ABORTIFHUNG, 1000, &length) !=
-            0) {
+        if (SendMessageTimeoutA(editor, sci::SCI_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 1000,
+                                &length) != 0) {
             DWORD_PTR ignored = 0;
-            SendMessageTimeoutA(editor, SciSetIndicatorCurrent, contract::OccurrenceIndicator, 0,
-                                SMTO_ABORTIFHUNG, 1000, &ignored);
-            SendMessageTimeoutA(editor, SciIndicatorClearRange, 0, static_cast<LPARAM>(length),
-                                SMTO_ABORTIFHUNG, 1000, &ignored);
+            SendMessageTimeoutA(editor, sci::SCI_SETINDICATORCURRENT, contract::OccurrenceIndicator,
+                                0, SMTO_ABORTIFHUNG, 1000, &ignored);
+            SendMessageTimeoutA(editor, sci::SCI_INDICATORCLEARRANGE, 0,
+                                static_cast<LPARAM>(length), SMTO_ABORTIFHUNG, 1000, &ignored);
         }
     }
 }

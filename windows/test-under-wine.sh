@@ -174,16 +174,19 @@ fi
 cases_dir="$build_dir/format-cases"
 rm -rf "$cases_dir"
 declare -A case_groups=()
-for options_file in tests/formatter/cases/*.options; do
-  name="$(basename "$options_file" .options)"
-  options="$(tr -s ' \n' ' ' <"$options_file" | sed 's/ *$//')"
-  group="$cases_dir/$(printf '%s' "$options" | tr -c 'a-z0-9' '_')"
+for input in tests/formatter/cases/*.in.pb; do
+  name="$(basename "$input" .in.pb)"
+  options=""
+  options_file="tests/formatter/cases/$name.options"
+  [[ -f "$options_file" ]] && options="$(tr -s ' \n' ' ' <"$options_file" | sed 's/ *$//')"
+  group="$cases_dir/options_$(printf '%s' "$options" | tr -c 'a-z0-9' '_')"
   mkdir -p "$group"
   cp "tests/formatter/cases/$name.in.pb" "$group/$name.pb"
   case_groups["$group"]="$options"
 done
 for group in "${!case_groups[@]}"; do
-  read -ra options <<<"${case_groups[$group]}"
+  options=()
+  read -ra options <<<"${case_groups[$group]}" || true
   # Names without a folder: the Windows build takes an argument that starts with / as an option.
   (cd "$group" && kavrel_wine_run "$bin/kavrel-format.exe" -i "${options[@]}" ./*.pb) || true
   for formatted in "$group"/*.pb; do

@@ -1,29 +1,31 @@
 #include "formatter/format_source.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "editor/text.h"
 #include "format/region_markers.h"
 #include "formatter/engine_paste.h"
+
+#ifndef _WIN32
+#include "format/block_keywords.h"
+#endif
 
 namespace kavrel::formatter {
 
 namespace {
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
 
 // The engine may only add, remove or change blanks; anything else means a byte did not survive
 // the trip through the editor, and the file must not be written.
 bool SameApartFromBlanks(std::string_view a, std::string_view b) {
     std::size_t i = 0, j = 0;
     while (true) {
-        while (i < a.size() && IsBlank(a[i])) ++i;
-        while (j < b.size() && IsBlank(b[j])) ++j;
+        while (i < a.size() && IsSpaceOrTab(a[i])) ++i;
+        while (j < b.size() && IsSpaceOrTab(b[j])) ++j;
         if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
         if (a[i] != b[j]) return false;
         ++i, ++j;
@@ -65,7 +67,7 @@ std::size_t Utf8Size(std::string_view line, bool legacy) {
 }
 
 std::string_view WithoutTrailingBlanks(std::string_view line) {
-    while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+    while (!line.empty() && IsSpaceOrTab(line.back())) line.remove_suffix(1);
     return line;
 }
 
@@ -80,6 +82,41 @@ void FinishLastLine(std::string& text, LineEnd last, LineEnd before, const Forma
 }
 
 } // namespace
+
+// Each line is indented by its depth in blocks, as the engine counts them, from the first line's
+// own indentation (the paste's reference); the spacing rules add at most two blanks a character
+// (an operator between two others). Continued lines aligned under an opening of the line before
+// are no wider than that line.
+std::uint64_t FormattedSizeBound(std::string_view body, const FormatOptions& options) {
+#ifdef _WIN32
+    (void)body;
+    (void)options;
+    return 0;
+#else
+    const std::uint64_t stepBytes = options.useTabs ? 1 : std::uint64_t(options.tabWidth);
+    std::uint64_t bound = 0, reference = 0, previousLine = 0;
+    std::int64_t depth = 0;
+    std::string_view content;
+    LineEnd end;
+    bool first = true;
+    std::string line;
+    for (LineWalk walk(body); walk.Next(content, end);) {
+        std::size_t indent = 0;
+        while (indent < content.size() && IsSpaceOrTab(content[indent])) ++indent;
+        if (first) reference = indent * std::uint64_t(options.tabWidth);
+        first = false;
+        line.assign(content);
+        const KeywordSteps steps = CountKeywordSteps(line, 0);
+        const std::int64_t own = std::max<std::int64_t>(0, depth + steps.before);
+        depth = std::max<std::int64_t>(0, depth + steps.before + steps.after);
+        const std::uint64_t width =
+            reference + std::uint64_t(own) * stepBytes + 3 * content.size() + 2;
+        bound += std::max(width, previousLine + 2);
+        previousLine = width;
+    }
+    return bound;
+#endif
+}
 
 // The file is read in place, line by line, twice: once to size the document and find the lines
 // the engine gets, once to put the result together. The engine's text and the result are the
@@ -107,6 +144,16 @@ FormatOutcome FormatSource(std::string_view bytes, const FormatOptions& options)
         return outcome;
     }
     const std::size_t code = ideOptions.LinesBefore();
+    if (options.largestOutput != 0) {
+        const std::uint64_t bound = FormattedSizeBound(body, options);
+        if (bound > options.largestOutput) {
+            outcome.error = "formatted, it could grow to " + std::to_string(bound) +
+                            " bytes, more than the " + std::to_string(options.largestOutput) +
+                            " allowed (four times --max-size, at least 128 MiB), not "
+                            "formatted";
+            return outcome;
+        }
+    }
 
     std::string pasted;
     pasted.reserve(documentSize);

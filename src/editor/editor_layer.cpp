@@ -133,7 +133,7 @@ std::int64_t AskEditor(UINT message, std::int64_t wParam, std::int64_t lParam) {
     return std::clamp<std::int64_t>(answer, INT32_MIN, INT32_MAX);
 }
 
-unsigned char EditorByteAt(std::int64_t pos) {
+unsigned char EditorByteAt(Position pos) {
     return static_cast<unsigned char>(SendEditor(sci::SCI_GETCHARAT, static_cast<WPARAM>(pos), 0));
 }
 
@@ -154,7 +154,7 @@ void TakeDocumentView(DocumentBytes& view) {
     view.documentLength = length;
 }
 
-ScanAnswer ScanAsSearch(const DocumentBytes& view, std::int64_t start, std::int64_t end,
+ScanAnswer ScanAsSearch(const DocumentBytes& view, Position start, Position end,
                         std::string_view stops, bool runBefore) {
     // As the search: an empty range finds nothing.
     if (start >= end) return ScanAnswer::NotFound;
@@ -190,7 +190,7 @@ ScanAnswer ScanAsSearch(const DocumentBytes& view, std::int64_t start, std::int6
     return ScanAnswer::Found;
 }
 
-void LoadLineContext(std::int64_t line) {
+void LoadLineContext(Line line) {
     LineContext& context = editorLayer.Line;
     context.CurrentLine = line;
     // Held to the 32-bit range, as every position the editor's records hold: the line's bounds
@@ -232,7 +232,7 @@ Text GetRangeText(std::int64_t start, std::int64_t end) {
     return Utf8ToText(buffer.data(), static_cast<std::size_t>(length), &editorLayer.TextIntact);
 }
 
-std::int64_t ReplaceRange(const Text& text, std::int64_t start, std::int64_t end) {
+Position ReplaceRange(const Text& text, std::int64_t start, std::int64_t end) {
     std::string utf8;
     try {
         utf8 = TextToUtf8(text);

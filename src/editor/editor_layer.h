@@ -98,7 +98,7 @@ LRESULT SendEditor(UINT message, WPARAM wParam, LPARAM lParam);
 // that answers outside it is no editor, and its answers must not overflow range arithmetic.
 std::int64_t AskEditor(UINT message, std::int64_t wParam = 0, std::int64_t lParam = 0);
 // The document byte at pos as the byte it is (the editor answers it as a signed char).
-unsigned char EditorByteAt(std::int64_t pos);
+unsigned char EditorByteAt(Position pos);
 
 // A stretch of the document's own bytes, read in place instead of a message per byte once a scan
 // runs long. The library runs in the editor's process, and the editor's range pointer gives
@@ -107,16 +107,16 @@ unsigned char EditorByteAt(std::int64_t pos);
 // one (most scans stop there, and the pointer costs two messages and may move the editor's gap);
 // where the editor gives no pointer, every byte is asked for.
 struct DocumentBytes {
-    std::int64_t start = 0;
-    std::int64_t end = 0;        // one past the last byte the view may cover
-    const char* bytes = nullptr; // the byte at `start` once viewed
-    int asked = 0;               // bytes asked for so far; −1 when the editor gave no pointer
-    std::int64_t documentLength = -1; // once viewed
+    Position start = 0;
+    Position end = 0;             // one past the last byte the view may cover
+    const char* bytes = nullptr;  // the byte at `start` once viewed
+    int asked = 0;                // bytes asked for so far; −1 when the editor gave no pointer
+    Position documentLength = -1; // once viewed
 };
 // Bytes asked for one by one before the view is taken.
 constexpr int BytesAskedBeforeView = 8;
 // A view of [start, end), taken when a scan first needs it; no message yet.
-inline DocumentBytes DocumentBytesOf(std::int64_t start, std::int64_t end) {
+inline DocumentBytes DocumentBytesOf(Position start, Position end) {
     return DocumentBytes{start, end};
 }
 // Takes the editor's pointer for the view's range held to the document, or marks that it gave
@@ -124,7 +124,7 @@ inline DocumentBytes DocumentBytesOf(std::int64_t start, std::int64_t end) {
 void TakeDocumentView(DocumentBytes& view);
 // The byte at pos as EditorByteAt answers it: from the view inside its range, from the editor
 // outside it.
-inline unsigned char ByteAt(DocumentBytes& view, std::int64_t pos) {
+inline unsigned char ByteAt(DocumentBytes& view, Position pos) {
     if (pos >= view.start && pos < view.end) {
         if (view.bytes) return static_cast<unsigned char>(view.bytes[pos - view.start]);
         if (view.asked >= 0 && ++view.asked > BytesAskedBeforeView) {
@@ -142,14 +142,17 @@ inline unsigned char ByteAt(DocumentBytes& view, std::int64_t pos) {
 // search moves none of the match's ends, every end standing between two ASCII bytes that are no
 // CR-LF pair (the editor moves an end out of a multi-byte character, or from between CR and LF).
 enum class ScanAnswer { NotFound, Found, AskTheEditor };
-ScanAnswer ScanAsSearch(const DocumentBytes& view, std::int64_t start, std::int64_t end,
+ScanAnswer ScanAsSearch(const DocumentBytes& view, Position start, Position end,
                         std::string_view stops, bool runBefore);
-void LoadLineContext(std::int64_t line);
+void LoadLineContext(Line line);
+// The range arguments follow one rule: both ends Ignore is FoundRange; the end alone Ignore makes
+// the start a Line, and the range that line without its line end; else two Positions.
 bool FindPattern(const Text& pattern, std::int64_t start, std::int64_t end);
 bool FindWord(const Text& text, std::int64_t start, std::int64_t end, bool wholeWord,
               bool matchCase);
 Text GetRangeText(std::int64_t start, std::int64_t end);
-std::int64_t ReplaceRange(const Text& text, std::int64_t start, std::int64_t end);
+// The length change in bytes.
+Position ReplaceRange(const Text& text, std::int64_t start, std::int64_t end);
 Text GetTagText();
 Text GetMatchText(const Text& pattern, std::int64_t start, std::int64_t end);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "library_fixture.h"
 
 namespace kavrel::test {
@@ -11,13 +13,9 @@ using sci::SCI_FINDTEXT;
 using sci::SCI_GETLINEENDPOSITION;
 using sci::SCI_GETLINEINDENTPOSITION;
 using sci::SCI_GETTAG;
-using sci::SCI_GETTARGETEND;
-using sci::SCI_GETTARGETSTART;
 using sci::SCI_GETTEXTRANGE;
 using sci::SCI_POSITIONFROMLINE;
 using sci::SCI_REPLACETARGET;
-using sci::SCI_SETTARGETEND;
-using sci::SCI_SETTARGETSTART;
 
 class EditorLayerTest : public LibraryTest {
 protected:
@@ -26,22 +24,29 @@ protected:
         Bind();
         editor.doc = "  If a\n\nb = \xC3\xA9\xE2\x82\xAC\n";
     }
-    std::vector<substitute::LoggedCall> Finds() {
-        std::vector<substitute::LoggedCall> finds;
+    // The messages of one kind sent since the log started, in the order sent.
+    std::vector<substitute::LoggedCall> Sent(UINT message) {
+        std::vector<substitute::LoggedCall> sent;
         for (const auto& call : Calls(substitute::Call::SendMessage))
-            if (call.message == SCI_FINDTEXT) finds.push_back(call);
-        return finds;
+            if (call.message == message) sent.push_back(call);
+        return sent;
+    }
+    std::vector<substitute::LoggedCall> Finds() { return Sent(SCI_FINDTEXT); }
+    // What was asked, in any order: the cost, not the sequence.
+    std::vector<UINT> MessagesAsked() {
+        std::vector<UINT> asked = MessagesTo(editorWindow);
+        std::sort(asked.begin(), asked.end());
+        return asked;
     }
 };
 
-TEST_F(EditorLayerTest, LoadLineContextAsksInOrderAndResetsTheKeywordSteps) {
+TEST_F(EditorLayerTest, LoadLineContextAsksThreeQuestionsAndResetsTheKeywordSteps) {
     editorLayer.Line.LineBefore = 3;
     editorLayer.Line.LineAfter = -2;
     StartLog();
     LoadLineContext(0);
-    EXPECT_EQ(MessagesTo(editorWindow),
-              (std::vector<UINT>{SCI_POSITIONFROMLINE, SCI_GETLINEENDPOSITION,
-                                 SCI_GETLINEINDENTPOSITION}));
+    EXPECT_EQ(MessagesAsked(), (std::vector<UINT>{SCI_GETLINEINDENTPOSITION, SCI_GETLINEENDPOSITION,
+                                                  SCI_POSITIONFROMLINE}));
     const LineContext& line = editorLayer.Line;
     EXPECT_EQ(line.CurrentLine, 0);
     EXPECT_EQ(line.LineStart, 0);
@@ -52,19 +57,14 @@ TEST_F(EditorLayerTest, LoadLineContextAsksInOrderAndResetsTheKeywordSteps) {
 }
 
 TEST_F(EditorLayerTest, RangeRuleLineFoundRangeOrPositions) {
-    StartLog();
     EXPECT_EQ(GetRangeText(0, Ignore), "  If a");
-    EXPECT_EQ(MessagesTo(editorWindow),
-              (std::vector<UINT>{SCI_POSITIONFROMLINE, SCI_GETLINEENDPOSITION, SCI_GETTEXTRANGE}));
     SetFoundRange(2, 4);
     EXPECT_EQ(GetRangeText(Ignore, Ignore), "If");
     EXPECT_EQ(GetRangeText(5, 6), "a");
     StartLog();
     EXPECT_EQ(GetRangeText(1, Ignore), "") << "an empty line";
     EXPECT_EQ(GetRangeText(4, 2), "") << "an inverted range";
-    EXPECT_EQ(MessagesTo(editorWindow),
-              (std::vector<UINT>{SCI_POSITIONFROMLINE, SCI_GETLINEENDPOSITION}))
-        << "empty ranges are not fetched";
+    EXPECT_TRUE(Sent(SCI_GETTEXTRANGE).empty()) << "empty ranges are not fetched";
 }
 
 TEST_F(EditorLayerTest, ReadsTellWhetherTheTextCameThroughIntact) {
@@ -127,13 +127,9 @@ TEST_F(EditorLayerTest, ReplaceRangeSetsTheTargetAndReportsTheLengthChange) {
     StartLog();
     EXPECT_EQ(ReplaceRange("\xE9", 5, 6), 1) << "one byte replaced by two";
     EXPECT_EQ(editor.doc.substr(0, 8), "  If \xC3\xA9\n");
-    EXPECT_EQ(MessagesTo(editorWindow),
-              (std::vector<UINT>{SCI_SETTARGETSTART, SCI_SETTARGETEND, SCI_REPLACETARGET,
-                                 SCI_GETTARGETEND, SCI_GETTARGETSTART}));
-    const auto sent = Calls(substitute::Call::SendMessage);
-    EXPECT_EQ(sent[0].wParam, 5u);
-    EXPECT_EQ(sent[1].wParam, 6u);
-    EXPECT_EQ(static_cast<std::int64_t>(sent[2].wParam), -1) << "NUL-terminated";
+    const auto replaced = Sent(SCI_REPLACETARGET);
+    ASSERT_EQ(replaced.size(), 1u);
+    EXPECT_EQ(static_cast<std::int64_t>(replaced[0].wParam), -1) << "NUL-terminated";
 
     EXPECT_EQ(ReplaceRange("", 0, Ignore), -7) << "an empty text deletes the line";
     EXPECT_EQ(editor.doc.substr(0, 3), "\n\nb");
@@ -149,8 +145,8 @@ TEST_F(EditorLayerTest, TagAndMatchTexts) {
     editor.tag = "If";
     EXPECT_EQ(GetTagText(), "If");
     EXPECT_TRUE(editorLayer.TextIntact);
-    EXPECT_EQ(MessagesTo(editorWindow).back(), SCI_GETTAG);
-    EXPECT_EQ(Calls(substitute::Call::SendMessage).back().wParam, 1u);
+    ASSERT_EQ(Sent(SCI_GETTAG).size(), 1u);
+    EXPECT_EQ(Sent(SCI_GETTAG)[0].wParam, 1u) << "the first group";
     editor.tag = "\xE2\x82\xAC";
     EXPECT_EQ(GetTagText(), "?");
     EXPECT_FALSE(editorLayer.TextIntact);

@@ -42,16 +42,15 @@ TEST_F(HighlightTest, ANewSelectionClearsThenMarksEveryWholeWordInAnyCase) {
     Select(3, 4); // "x"
     StartLog();
     HighlightSelection();
-    const std::vector<UINT> sent = MessagesTo(editorWindow);
-    const std::vector<UINT> opening = {
-        sci::SCI_GETSELECTIONSTART,   sci::SCI_GETSELECTIONSTART, sci::SCI_GETSELECTIONEND,
-        sci::SCI_SETINDICATORCURRENT, sci::SCI_GETTEXTLENGTH,     sci::SCI_INDICATORCLEARRANGE,
-        sci::SCI_GETTEXTRANGE,        sci::SCI_GETTEXTLENGTH,     sci::SCI_FINDTEXT};
-    ASSERT_GE(sent.size(), opening.size());
-    EXPECT_EQ(std::vector<UINT>(sent.begin(), sent.begin() + opening.size()), opening);
-    EXPECT_EQ(Calls(substitute::Call::SendMessage)[3].wParam, 8u) << "indicator 8";
     EXPECT_EQ(editor.clears, (std::vector<Fill>{{0, editor.Length()}}));
     EXPECT_EQ(editor.fills, (std::vector<Fill>{{3, 1}, {7, 1}, {22, 1}})) << "not inside xy";
+    // What the user sees: those marks, in indicator 8 alone, and they survive the clear.
+    EXPECT_EQ(editor.marked[8], (std::vector<Fill>{{3, 1}, {7, 1}, {22, 1}}));
+    EXPECT_EQ(editor.marked.size(), 1u);
+
+    Select(11, 13); // "xy": the old marks go
+    HighlightSelection();
+    EXPECT_EQ(editor.marked[8], (std::vector<Fill>{{11, 2}}));
 }
 
 TEST_F(HighlightTest, AnEmptySelectionOnlyClears) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
 
 #include "highlight/highlight.h"
@@ -98,9 +99,10 @@ TEST_F(HookTest, AnotherWindowsNotificationInsideACallIsLookedUp) {
     EXPECT_EQ(hook.InsertPos, 0);
     EXPECT_EQ(hook.Binding.EditorWindow, editorWindow);
     const auto lookups = Calls(Call::GetProp);
-    ASSERT_EQ(lookups.size(), 5u);
-    EXPECT_EQ(lookups[4].window, unmarked);
-    EXPECT_EQ(lookups[4].name, "KAVREL_Scintilla");
+    EXPECT_EQ(lookups.size(), 5u) << "the outer notification's four, and one for the other";
+    EXPECT_TRUE(std::any_of(lookups.begin(), lookups.end(), [&](const auto& call) {
+        return call.window == unmarked && call.name == "KAVREL_Scintilla";
+    }));
 }
 
 TEST_F(HookTest, OnlyUserInsertionsAreRecorded) {

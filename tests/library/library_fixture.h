@@ -33,6 +33,10 @@ struct FakeEditor {
     };
     std::vector<Fill> fills;
     std::vector<Fill> clears;
+    // What each indicator shows, as the control keeps it: a fill marks its range in the current
+    // indicator, a clear removes the marks that begin in its range.
+    std::int64_t currentIndicator = 0;
+    std::map<std::int64_t, std::vector<Fill>> marked;
     // When set, the message echoMessage makes the editor announce an insertion at echoPosition
     // to notifyParent while it handles the message, as the control announces its edits.
     HWND notifyParent = nullptr;
@@ -145,8 +149,18 @@ struct FakeEditor {
                 targetEnd = targetStart + static_cast<std::int64_t>(text.size());
                 return static_cast<LRESULT>(text.size());
             }
-            case sci::SCI_INDICATORFILLRANGE: fills.push_back({w, lParam}); return 0;
-            case sci::SCI_INDICATORCLEARRANGE: clears.push_back({w, lParam}); return 0;
+            case sci::SCI_SETINDICATORCURRENT: currentIndicator = w; return 0;
+            case sci::SCI_INDICATORFILLRANGE:
+                fills.push_back({w, lParam});
+                marked[currentIndicator].push_back({w, lParam});
+                return 0;
+            case sci::SCI_INDICATORCLEARRANGE: {
+                clears.push_back({w, lParam});
+                std::vector<Fill>& marks = marked[currentIndicator];
+                std::erase_if(marks,
+                              [&](const Fill& m) { return m.start >= w && m.start < w + lParam; });
+                return 0;
+            }
             default: return 0;
         }
     }
