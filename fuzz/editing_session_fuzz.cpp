@@ -191,12 +191,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         }
 
         // Every call to the control an action costs, messages and direct calls, is a bounded
-        // multiple of the text it can touch.
-        const std::uint64_t bound = 256 * (static_cast<std::uint64_t>(model.Length()) + 64);
+        // multiple of the text it can touch: the text before it as well as after (an undo may
+        // take away all it puts back on redo).
+        const std::size_t touched = lengthBefore + static_cast<std::size_t>(model.Length());
+        const std::uint64_t bound = 256 * (static_cast<std::uint64_t>(touched) + 64);
         const std::uint64_t calls = watch.messages + (model.DirectCalls() - directCallsBefore);
         if (calls > bound) Fail("an action took unbounded work", "", model.Text());
-        timed.Check(kActionBound, lengthBefore + static_cast<std::size_t>(model.Length()),
-                    "an action");
+        timed.Check(kActionBound, touched, "an action");
 
         if (!mayReformat || !watch.beforeReformat) continue;
         const std::string before = *watch.beforeReformat;

@@ -135,6 +135,21 @@ WINDOWS_TEST(TheWholeSessionWorksInFoldersOfAnyName) {
                who + ": kavrel-format -i failed: " + ReadText(root + "\\format.txt"));
         Expect(ReadText(source) == "Procedure Foo(a, b)\r\n  If a\r\n" + options,
                who + ": formatted as: " + ReadText(source));
+        // A folder walked: files named in the user's letters are found, listed and rewritten.
+        const std::string project = profile + "\\Projekt " + who;
+        MakeFolders(project);
+        const std::string walked = project + "\\" + who + "'s main.pb";
+        WriteText(walked, "x = Foo ( a ,b )\r\n");
+        ChildProcess check(Quoted(install + "\\kavrel-format.exe") + " --check " + Quoted(project),
+                           root + "\\check.txt");
+        std::optional<DWORD> checkExit = check.WaitForExit(20000);
+        Expect(checkExit && *checkExit == 1 && Contains(ReadText(root + "\\check.txt"), walked),
+               who + ": --check on the folder said: " + ReadText(root + "\\check.txt"));
+        ChildProcess walk(Quoted(install + "\\kavrel-format.exe") + " -i " + Quoted(project),
+                          root + "\\walk.txt");
+        std::optional<DWORD> walkExit = walk.WaitForExit(20000);
+        Expect(walkExit && *walkExit == 0 && ReadText(walked) == "x = Foo(a, b)\r\n",
+               who + ": -i on the folder: " + ReadText(root + "\\walk.txt") + ReadText(walked));
         // A file that is not there is named as it is.
         ChildProcess missing(Quoted(install + "\\kavrel-format.exe") + " -i " +
                                  Quoted(temp + "\\gone.pb"),
