@@ -35,7 +35,9 @@ LRESULT CALLBACK WatchHook(int code, WPARAM wParam, LPARAM lParam) {
         ++watch.messages;
         const auto* sent = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
         const HWND editor = watch.session->EditorWindow();
-        const bool paste = sent->hwnd == editor && sent->message == sci::SCI_PASTE;
+        static const UINT formatRequest = RegisterWindowMessageA("KAVREL_FormatSource");
+        const bool paste = sent->hwnd == editor &&
+                           (sent->message == sci::SCI_PASTE || sent->message == formatRequest);
         bool charAdded = false;
         if (sent->message == WM_NOTIFY && sent->hwnd == watch.session->ParentWindow()) {
             const auto* header = reinterpret_cast<const NMHDR*>(sent->lParam);
@@ -129,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         watch.beforeReformat.reset();
         const std::size_t lengthBefore = static_cast<std::size_t>(model.Length());
         const kavrel::fuzzing::TimedWork timed;
-        const int action = data.ConsumeIntegralInRange<int>(0, 16);
+        const int action = data.ConsumeIntegralInRange<int>(0, 17);
         bool mayReformat = true;
         bool enter = false;
         switch (action) {
@@ -148,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                 break;
             case 4: session.Paste(SomeText(data, 300, 1 << 14)); break;
             case 5: TypeWord(session, data); break;
+            case 17: session.RequestFormat(); break; // the tool's format command
             default: mayReformat = false; break;
         }
         switch (action) {
@@ -185,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             case 15: model.ShowAllLines(); break;
             case 16:
                 session.PublishConfig(data.ConsumeIntegral<std::int64_t>(),
-                                      data.ConsumeIntegral<std::int64_t>());
+                                      data.ConsumeIntegral<std::int64_t>(), data.ConsumeBool());
                 break;
             default: break;
         }
