@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "cpu_time_bound.h"
+#include "formatter/batch_run.h"
 #include "formatter/command_line.h"
 #include "formatter/format_source.h"
 #include "formatter/unified_diff.h"
@@ -125,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     // --max-size takes sizes from one byte up.
     const std::size_t sizeLimit =
         smallLimit ? data.ConsumeIntegralInRange<std::size_t>(1, 4096) : std::size_t{32} << 20;
+    format.largestOutput = kavrel::formatter::LargestOutput(sizeLimit);
     const bool outputFails = data.ConsumeIntegralInRange<int>(0, 3) == 0;
     const std::size_t outputRoom = data.ConsumeIntegralInRange<std::size_t>(0, 3000);
     static const char* const badOptions[] = {"--no-such-option", "--tab-width=0",   "-j0",

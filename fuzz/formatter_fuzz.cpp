@@ -81,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first byte chooses the options: tab width (bits 0-2), line ends (3-4), whether the rest
     // is the file itself or a description to grow it from (5), tabs (7).
     FormatOptions options;
+    // As the command-line layer bounds it, so that both refuse the same files.
+    options.largestOutput = kavrel::formatter::LargestOutput(kavrel::formatter::kDefaultSizeLimit);
     options.tabWidth = 1 + data[0] % 8;
     options.useTabs = (data[0] & 0x80) != 0;
     const int eol = (data[0] >> 3) & 3;

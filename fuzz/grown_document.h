@@ -5,7 +5,9 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 
@@ -22,7 +24,19 @@ const char* Pick(FuzzedDataProvider& data, const char* const (&choices)[N]) {
     return choices[data.ConsumeIntegralInRange<std::size_t>(0, N - 1)];
 }
 
+// KAVREL_FUZZ_GROWN_LIMIT, when set, caps every grown document at that many bytes: a long soak
+// trades length for executions with it (a 64 KB document takes the editor a second here).
+inline std::size_t GrownLimit(std::size_t limit) {
+    static const std::size_t cap = [] {
+        const char* text = std::getenv("KAVREL_FUZZ_GROWN_LIMIT");
+        const long long value = text ? std::atoll(text) : 0;
+        return value > 0 ? static_cast<std::size_t>(value) : std::size_t(-1);
+    }();
+    return std::min(limit, cap);
+}
+
 inline std::string GrowDocument(FuzzedDataProvider& data, std::size_t limit) {
+    limit = GrownLimit(limit);
     static const char* const lineEnds[] = {"\n", "\r\n", "\r"};
     static const char* const characters[] = {"\xC3\xA9",
                                              "\xE2\x82\xAC",

@@ -1,6 +1,8 @@
 // What typing costs in a 100,000-line program: every keystroke goes through the real editor
 // control, the hook entry and the engine, as in the IDE. Each iteration undoes its own edits
-// outside the timing, so every one starts from the same document.
+// outside the timing, so every one starts from the same document. The ...ByMessages benchmarks
+// do the same with a control that gives no direct function, so that the library sends messages:
+// timed in the same run, they show what the direct calls save.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -18,9 +20,10 @@ using host::Session;
 
 constexpr std::int64_t documentLines = 100000;
 
-std::unique_ptr<Session> OpenSession(const std::string& text) {
+std::unique_ptr<Session> OpenSession(const std::string& text, bool direct = true) {
     host::SessionSettings settings;
     settings.tabWidth = 2;
+    settings.directFunction = direct;
     return std::make_unique<Session>(settings, text);
 }
 
@@ -72,8 +75,8 @@ BENCHMARK(CommaInLine);
 
 // Enter on the last line of a 40-line view in the middle of a document of the given length.
 void EnterAtViewBottomOf(benchmark::State& state, std::int64_t lines, std::int64_t viewTop = -1,
-                         const std::string& text = std::string()) {
-    auto session = OpenSession(text.empty() ? RealisticLines(lines) : text);
+                         const std::string& text = std::string(), bool direct = true) {
+    auto session = OpenSession(text.empty() ? RealisticLines(lines) : text, direct);
     const std::int64_t length = session->Control().Length();
     if (viewTop < 0) viewTop = lines / 2;
     for (auto _ : state) {
@@ -100,6 +103,11 @@ void EnterAtViewBottomBySize(benchmark::State& state) {
     EnterAtViewBottomOf(state, state.range(0));
 }
 BENCHMARK(EnterAtViewBottomBySize)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+void EnterAtViewBottomByMessages(benchmark::State& state) {
+    EnterAtViewBottomOf(state, state.range(0), -1, std::string(), false);
+}
+BENCHMARK(EnterAtViewBottomByMessages)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 // The same at the end of a 1,000,000-line document, with no region marker (0) or with a region
 // 500,000 lines up (1): the markers are found once, by the first Enter, and followed from the
@@ -136,8 +144,8 @@ void FirstEnterInLargeDocument(benchmark::State& state) {
 }
 BENCHMARK(FirstEnterInLargeDocument)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-void PasteLines(benchmark::State& state) {
-    auto session = OpenSession(RealisticLines(documentLines));
+void PasteLinesWith(benchmark::State& state, bool direct) {
+    auto session = OpenSession(RealisticLines(documentLines), direct);
     const std::int64_t length = session->Control().Length();
     const std::string pasted = RealisticLines(state.range(0));
     const std::int64_t lineStart = Ask(*session, sci::SCI_POSITIONFROMLINE, documentLines / 2);
@@ -153,11 +161,20 @@ void PasteLines(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+void PasteLines(benchmark::State& state) {
+    PasteLinesWith(state, true);
+}
 BENCHMARK(PasteLines)
     ->Arg(1000)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+
+void PasteLinesByMessages(benchmark::State& state) {
+    PasteLinesWith(state, false);
+}
+BENCHMARK(PasteLinesByMessages)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // A generated line of about 1 MB: 50,000 commas and 50,000 «And»s.
 std::string LongLine() {
@@ -166,8 +183,8 @@ std::string LongLine() {
     return line;
 }
 
-void CommaAtEndOfLongLine(benchmark::State& state) {
-    auto session = OpenSession(RealisticLines(documentLines) + LongLine());
+void CommaAtEndOfLongLineWith(benchmark::State& state, bool direct) {
+    auto session = OpenSession(RealisticLines(documentLines) + LongLine(), direct);
     const std::int64_t length = session->Control().Length();
     for (auto _ : state) {
         state.PauseTiming();
@@ -180,7 +197,16 @@ void CommaAtEndOfLongLine(benchmark::State& state) {
     }
     state.SetLabel("1 MB line, 50,000 commas and Ands");
 }
+
+void CommaAtEndOfLongLine(benchmark::State& state) {
+    CommaAtEndOfLongLineWith(state, true);
+}
 BENCHMARK(CommaAtEndOfLongLine)->Unit(benchmark::kMillisecond);
+
+void CommaAtEndOfLongLineByMessages(benchmark::State& state) {
+    CommaAtEndOfLongLineWith(state, false);
+}
+BENCHMARK(CommaAtEndOfLongLineByMessages)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace kavrel::bench

@@ -44,6 +44,7 @@ struct FileSettings {
 FileSettings SettingsFor(const std::string& path, const RunOptions& options,
                          EditorConfigLookup& editorconfig) {
     FileSettings settings{options.format, {}};
+    settings.format.largestOutput = LargestOutput(options.sizeLimit);
     const std::string lookup = path == kStandardInput ? options.stdinPath : path;
     if (!options.editorconfig || lookup.empty()) return settings;
     const EditorConfigSettings config = editorconfig.For(lookup);
@@ -366,6 +367,11 @@ ReadResult ReadStandardInput(const BatchStreams& io, std::uint64_t sizeLimit) {
 }
 
 } // namespace
+
+std::uint64_t LargestOutput(std::uint64_t sizeLimit) {
+    // The formatted text may be a few times the input, not a thousand.
+    return 4 * std::max(sizeLimit, kDefaultSizeLimit);
+}
 
 int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, BatchStreams io) {
     std::vector<std::string> named = paths;

@@ -30,6 +30,11 @@ struct RunOptions {
     std::uint64_t sizeLimit = kDefaultSizeLimit; // larger inputs are refused
 };
 
+// Bytes: the largest formatted text a run makes, whatever its --max-size: the input limit four
+// times over, and never less than the default's (a small --max-size limits what is read, not
+// what a file may become).
+std::uint64_t LargestOutput(std::uint64_t sizeLimit);
+
 enum ExitCode : int { kExitDone = 0, kExitWouldChange = 1, kExitTrouble = 2 };
 
 struct BatchStreams {

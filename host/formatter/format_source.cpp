@@ -1,5 +1,6 @@
 #include "formatter/format_source.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -7,7 +8,12 @@
 #include <utility>
 
 #include "editor/text.h"
+#include "format/region_markers.h"
 #include "formatter/engine_paste.h"
+
+#ifndef _WIN32
+#include "format/block_keywords.h"
+#endif
 
 namespace kavrel::formatter {
 
@@ -77,6 +83,41 @@ void FinishLastLine(std::string& text, LineEnd last, LineEnd before, const Forma
 
 } // namespace
 
+// Each line is indented by its depth in blocks, as the engine counts them, from the first line's
+// own indentation (the paste's reference); the spacing rules add at most two blanks a character
+// (an operator between two others). Continued lines aligned under an opening of the line before
+// are no wider than that line.
+std::uint64_t FormattedSizeBound(std::string_view body, const FormatOptions& options) {
+#ifdef _WIN32
+    (void)body;
+    (void)options;
+    return 0;
+#else
+    const std::uint64_t stepBytes = options.useTabs ? 1 : std::uint64_t(options.tabWidth);
+    std::uint64_t bound = 0, reference = 0, previousLine = 0;
+    std::int64_t depth = 0;
+    std::string_view content;
+    LineEnd end;
+    bool first = true;
+    std::string line;
+    for (LineWalk walk(body); walk.Next(content, end);) {
+        std::size_t indent = 0;
+        while (indent < content.size() && IsSpaceOrTab(content[indent])) ++indent;
+        if (first) reference = indent * std::uint64_t(options.tabWidth);
+        first = false;
+        line.assign(content);
+        const KeywordSteps steps = CountKeywordSteps(line, 0);
+        const std::int64_t own = std::max<std::int64_t>(0, depth + steps.before);
+        depth = std::max<std::int64_t>(0, depth + steps.before + steps.after);
+        const std::uint64_t width =
+            reference + std::uint64_t(own) * stepBytes + 3 * content.size() + 2;
+        bound += std::max(width, previousLine + 2);
+        previousLine = width;
+    }
+    return bound;
+#endif
+}
+
 // The file is read in place, line by line, twice: once to size the document and find the lines
 // the engine gets, once to put the result together. The engine's text and the result are the
 // only copies made; the first is the editor's own until the result is read out of the editor.
@@ -103,6 +144,16 @@ FormatOutcome FormatSource(std::string_view bytes, const FormatOptions& options)
         return outcome;
     }
     const std::size_t code = ideOptions.LinesBefore();
+    if (options.largestOutput != 0) {
+        const std::uint64_t bound = FormattedSizeBound(body, options);
+        if (bound > options.largestOutput) {
+            outcome.error = "formatted, it could grow to " + std::to_string(bound) +
+                            " bytes, more than the " + std::to_string(options.largestOutput) +
+                            " allowed (four times --max-size, at least 128 MiB), not "
+                            "formatted";
+            return outcome;
+        }
+    }
 
     std::string pasted;
     pasted.reserve(documentSize);
@@ -123,6 +174,8 @@ FormatOutcome FormatSource(std::string_view bytes, const FormatOptions& options)
     std::string lineError;
     bool encodingLost = false;
     LineEnd lastEnd = LineEnd::None, endBefore = LineEnd::None;
+    kavrel::LineRegions regions;
+    bool lastAlone = false; // the last code line is one the engine leaves alone
     const std::string engineError = PasteIntoEngine(
         std::move(pasted), {options.tabWidth, options.useTabs}, [&](std::string_view formatted) {
             std::string& text = outcome.text;
@@ -146,8 +199,11 @@ FormatOutcome FormatSource(std::string_view bytes, const FormatOptions& options)
                                     " would change in more than blanks, not formatted";
                         return;
                     }
-                    const std::string_view kept =
-                        options.trimTrailingWhitespace ? WithoutTrailingBlanks(line) : line;
+                    // What the engine leaves alone, trimming leaves alone too.
+                    lastAlone = regions.LeftAlone(content.data(), content.size());
+                    const std::string_view kept = options.trimTrailingWhitespace && !lastAlone
+                                                      ? WithoutTrailingBlanks(line)
+                                                      : line;
                     if (legacy) {
                         const auto back = Utf8ToLegacy(kept);
                         if (back)
@@ -163,7 +219,7 @@ FormatOutcome FormatSource(std::string_view bytes, const FormatOptions& options)
                 text += LineEndBytes(end, options.eol);
                 endBefore = std::exchange(lastEnd, end);
             }
-            if (code == lineCount && lineCount > 0)
+            if (code == lineCount && lineCount > 0 && !lastAlone)
                 FinishLastLine(text, lastEnd, endBefore, options);
         });
     if (!engineError.empty()) {

@@ -2,6 +2,7 @@
 // checked to differ from the input in blanks alone.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ struct FormatOptions {
     int tabWidth = 2; // what the IDE and most PureBasic code use
     bool useTabs = false;
     EolChoice eol = EolChoice::Keep;
+    // Bytes: a file whose formatted text would be larger is refused before it is formatted (its
+    // blocks are counted first; thousands of nested blocks make each line thousands of columns
+    // wide). 0: no bound.
+    std::uint64_t largestOutput = 0;
     // Blanks at the end of every line, lines of blanks alone and the last line too
     // (.editorconfig's trim_trailing_whitespace); the engine itself keeps those of blank lines,
     // as the IDE fills them. Never inside the IDE's options block.
@@ -31,5 +36,9 @@ struct FormatOutcome {
 };
 
 FormatOutcome FormatSource(std::string_view bytes, const FormatOptions& options);
+
+// Bytes, at least as many as the formatted text of a file with these lines can have where the
+// engine's own block count is at hand (not in the Windows build, whose engine is the DLL; 0 there).
+std::uint64_t FormattedSizeBound(std::string_view body, const FormatOptions& options);
 
 } // namespace kavrel::formatter

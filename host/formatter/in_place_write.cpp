@@ -166,21 +166,28 @@ public:
     }
     // The temporary and the file swap names: afterwards the temporary's name holds the
     // original. False with errno when the system or file system cannot swap.
-    bool Exchange(const fs::path& target) {
+    bool Exchange(const fs::path& target, const FileIdentity& original) {
 #ifdef RENAME_EXCHANGE
         if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0)
             return false;
         exchanged_ = !exchanged_;
         if (exchanged_)
-            temporaries::HoldsOriginal();
+            temporaries::HoldsOriginal(original);
         else
             temporaries::Hold(path_.c_str());
         return true;
 #else
         (void)target;
+        (void)original;
         errno = ENOSYS;
         return false;
 #endif
+    }
+    // The original under the temporary's name, found as it was read, goes.
+    void RemoveOriginal() {
+        unlink(path_.c_str());
+        handedOver_ = true;
+        temporaries::Release();
     }
     // The temporary's name is left to what it holds now (the newer original, when it could not
     // be swapped back).
@@ -236,13 +243,16 @@ bool ExchangeUnsupported(int error) {
 std::string ExchangeAndCheck(Temporary& temporary, const fs::path& target,
                              const ReadResult& original, bool& unsupported) {
     const SignalsHeld held;
-    if (!temporary.Exchange(target)) {
+    if (!temporary.Exchange(target, original.identity)) {
         unsupported = ExchangeUnsupported(errno);
         return unsupported ? std::string() : Temporary::Failure("cannot replace the file");
     }
     Observe(RewriteMoment::AfterExchanging, target);
-    if (StillAsRead(temporary.Path(), original)) return {}; // the temporary goes: the old text
-    if (!temporary.Exchange(target)) {
+    if (StillAsRead(temporary.Path(), original)) {
+        temporary.RemoveOriginal(); // while the signals still wait
+        return {};
+    }
+    if (!temporary.Exchange(target, original.identity)) {
         temporary.Keep();
         return "changed while it was being formatted; the formatted text is in its place, and "
                "the changed file was kept as " +
@@ -398,7 +408,7 @@ std::string ReplaceFileAtomically(const std::string& path, std::string_view byte
         removeTemporary();
         return "cannot replace the file (error " + std::to_string(code) + ")" + kUnchanged;
     }
-    temporaries::HoldsOriginal();
+    temporaries::HoldsOriginal(original.identity);
     Observe(RewriteMoment::AfterExchanging, target);
     if (StillAsRead(backup, original)) {
         fs::remove(backup, error);

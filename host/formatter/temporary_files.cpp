@@ -101,6 +101,7 @@ enum State : int { kNone = 0, kHeld = 1, kOriginal = 2 };
 struct Place {
     std::atomic<int> state{kNone};
     std::atomic<long> pid{0};
+    FileIdentity original; // of a kOriginal temporary
     char path[4096] = {};
 };
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<long>::is_always_lock_free,
@@ -113,7 +114,20 @@ Place* own = &parentPlace;
 bool isWorker = false;
 
 void RemoveIfHeld(Place& place) {
-    if (place.state.load() != kHeld) return;
+    const int state = place.state.load();
+    if (state == kNone) return;
+#ifndef _WIN32
+    if (state == kOriginal) {
+        // The original swapped out by an exchange whose check did not finish: it goes only when
+        // nothing has written to it since it was read (the formatted text has its name).
+        struct stat info {};
+        if (stat(place.path, &info) != 0 ||
+            !SameFileUnchanged(IdentityOfStat(info), place.original))
+            return;
+    }
+#else
+    if (state == kOriginal) return;
+#endif
 #ifdef _WIN32
     static wchar_t wide[4096];
     if (MultiByteToWideChar(CP_UTF8, 0, place.path, -1, wide, 4096) > 0) DeleteFileW(wide);
@@ -203,7 +217,8 @@ void Hold(const char* path) {
     own->state.store(kHeld);
 }
 
-void HoldsOriginal() {
+void HoldsOriginal(const FileIdentity& original) {
+    own->original = original;
     own->state.store(kOriginal);
 }
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formatter/file_identity.h"
+
 namespace kavrel::formatter {
 
 // ".NAME.kavrel-" then six characters that make it unique (mkstemp's XXXXXX, or a number).
@@ -42,8 +44,9 @@ void WorkerStarted(unsigned place, long pid);
 
 // The temporary this process has made; it is removed when the run is interrupted.
 void Hold(const char* path);
-// The temporary now holds the original file (after an exchange): an interruption must leave it.
-void HoldsOriginal();
+// The temporary now holds the original file (after an exchange), as it was read: it may be
+// removed only while it is still that (a write that reached it since would be lost).
+void HoldsOriginal(const FileIdentity& original);
 // The temporary is gone or renamed: nothing to remove.
 void Release();
 

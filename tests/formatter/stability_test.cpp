@@ -16,6 +16,13 @@ std::string Format(const std::string& bytes) {
     return outcome.text;
 }
 
+std::size_t ModuleReferences(const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find("::"); at != std::string::npos; at = text.find("::", at + 2))
+        ++count;
+    return count;
+}
+
 TEST(StabilityTest, SecondFormatOfTheCorpusChangesNothing) {
     std::vector<fs::path> sources;
     for (const auto& entry : fs::directory_iterator(KAVREL_EXAMPLES_DIR))
@@ -24,8 +31,11 @@ TEST(StabilityTest, SecondFormatOfTheCorpusChangesNothing) {
         if (entry.path().string().ends_with(".pb")) sources.push_back(entry.path());
     ASSERT_GE(sources.size(), 3u);
     for (const auto& source : sources) {
-        const std::string once = Format(ReadBytes(source));
+        const std::string bytes = ReadBytes(source);
+        const std::string once = Format(bytes);
         EXPECT_EQ(Format(once), once) << source;
+        // Only blanks change, and none comes between the two colons of a module reference.
+        EXPECT_EQ(ModuleReferences(once), ModuleReferences(bytes)) << source;
     }
 }
 

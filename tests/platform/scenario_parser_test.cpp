@@ -82,9 +82,11 @@ TEST(ScenarioParser, EveryActionWithItsArguments) {
                                             "scroll 7\n"
                                             "hide 2 4\n"
                                             "config separator-width=-3 colour=0xFF\n"
-                                            "config colour=0x10\n");
+                                            "config colour=0x10\n"
+                                            "config highlight=off colour=0x1 separator-width=2\n"
+                                            "format\n");
     const auto& actions = std::get<KeysSection>(scenario.sections[0]).actions;
-    ASSERT_EQ(actions.size(), 21u);
+    ASSERT_EQ(actions.size(), 23u);
     const Key keys[] = {Key::Enter, Key::Backspace, Key::Delete, Key::Left,
                         Key::Right, Key::Up,        Key::Down,   Key::Home,
                         Key::End,   Key::Undo,      Key::Redo,   Key::ShowAll};
@@ -107,6 +109,9 @@ TEST(ScenarioParser, EveryActionWithItsArguments) {
     const auto& colourOnly = std::get<PublishConfig>(actions[20].what);
     EXPECT_FALSE(colourOnly.separatorWidth.has_value());
     EXPECT_EQ(colourOnly.colour, 0x10);
+    EXPECT_FALSE(colourOnly.highlightOff.has_value());
+    EXPECT_EQ(std::get<PublishConfig>(actions[21].what).highlightOff, true);
+    EXPECT_TRUE(std::holds_alternative<FormatSource>(actions[22].what));
 }
 
 TEST(ScenarioParser, LineEndsOfEachModeAndDocumentsWithoutFinalBreak) {
@@ -162,6 +167,9 @@ TEST(ScenarioParser, MalformedFilesNameTheLineAtFault) {
         {"bad colour", "--- settings\ncolour red\n--- doc\n‸\n", 2, "bad colour"},
         {"colour too wide", "--- doc\n‸\n--- keys\nconfig colour=0x1000000\n", 4, "bad colour"},
         {"unknown config", "--- doc\n‸\n--- keys\nconfig width=3\n", 4, "config takes"},
+        {"bad highlight switch", "--- doc\n‸\n--- keys\nconfig highlight=auto\n", 4, "on or off"},
+        {"bad highlight setting", "--- settings\nhighlight yes\n--- doc\n‸\n", 2, "on or off"},
+        {"format with an argument", "--- doc\n‸\n--- keys\nformat all\n", 4, "takes 0"},
         {"bad yes/no", "--- settings\nserved maybe\n--- doc\n‸\n", 2, "yes or no"},
         {"bad eol", "--- settings\neol unix\n--- doc\n‸\n", 2, "lf, crlf or cr"},
         {"bad layout", "--- settings\nnotifications 16\n--- doc\n‸\n", 2, "64 or 32"},

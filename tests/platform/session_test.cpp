@@ -313,5 +313,49 @@ TEST_F(SessionTest, HostIndentsBeforeAnyHookSeesTheLastLineEndCharacter) {
     }
 }
 
+// Enter and Tab are the IDE's shortcuts: each reaches the editor as its command, sent (so the
+// library's hook sees it), never through the control's key map; the line end notifies a typed
+// character, the tab none. A typed tab character still notifies as typing does.
+TEST_F(SessionTest, EnterAndTabAreTheIdesCommandsTypedTabsStayCharacters) {
+    constexpr UINT SciTab = 2327;
+    constexpr UINT SciNewLine = 2329;
+    struct Case {
+        const char* what;
+        void (*act)(EditorControl&);
+        UINT command; // 0: none is sent
+        int typed;    // the character notified, −1 for none
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Enter", [](EditorControl& e) { e.PressEnter(); }, SciNewLine, '\n', "a\n"},
+        {"Tab", [](EditorControl& e) { e.PressTab(); }, SciTab, -1, "a   "},
+        {"typed tab", [](EditorControl& e) { e.TypeCharacter("\t"); }, 0, '\t', "a\t"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SessionSettings settings;
+        settings.served = false;
+        settings.tabWidth = 4;
+        settings.indentMode = IndentMode::None;
+        Session session(settings, "a");
+        session.Control().Send(sci::SCI_SETSEL, 1, 1);
+        Watch(session);
+        c.act(session.Control());
+        EXPECT_EQ(session.Control().Text(), c.text) << c.what;
+        int commands = 0;
+        for (const auto& message : editorMessages)
+            commands += message.second == SciNewLine || message.second == SciTab ? 1 : 0;
+        const bool sent = std::any_of(editorMessages.begin(), editorMessages.end(),
+                                      [&](const auto& m) { return m.second == c.command; });
+        EXPECT_EQ(commands, c.command == 0 ? 0 : 1) << c.what;
+        EXPECT_TRUE(c.command == 0 || sent) << c.what;
+        std::vector<int> added;
+        for (const SeenNotification& seen : notifications)
+            if (seen.header.code == sci::SCN_CHARADDED) added.push_back(seen.ch);
+        EXPECT_EQ(added, c.typed < 0 ? std::vector<int>{} : std::vector<int>{c.typed}) << c.what;
+        TearDown();
+    }
+}
+
 } // namespace
 } // namespace kavrel::host

@@ -121,6 +121,19 @@ WINDOWS_TEST(TheWholeSessionWorksInFoldersOfAnyName) {
         Expect(!Contains(ReadText(root + "\\tool-output.txt"), "cannot"),
                who + ": the tool complained: " + ReadText(root + "\\tool-output.txt"));
 
+        // Copied without its DLL, the tool refuses, naming the folder as it is.
+        const std::string alone = root + "\\Tools\\" + who + " (no DLL)";
+        MakeFolders(alone);
+        CopyInto(install + "\\kavrel-tool.exe", alone);
+        ChildProcess refused(Quoted(alone + "\\kavrel-tool.exe"), root + "\\refused.txt");
+        std::optional<DWORD> refusedExit = refused.WaitForExit(10000);
+        Expect(refusedExit && *refusedExit == 1 &&
+                   Contains(ReadText(root + "\\refused.txt"),
+                            "kavrel.dll is missing: it must be in the same folder as "
+                            "kavrel-tool.exe (\"" +
+                                alone + "\\kavrel.dll\")"),
+               who + ": without kavrel.dll the tool said: " + ReadText(root + "\\refused.txt"));
+
         // The formatter as an IDE tool, on the IDE's temporary copy in the user's own folder.
         const std::string temp = profile + "\\AppData\\Local\\Temp";
         MakeFolders(temp);
@@ -135,6 +148,21 @@ WINDOWS_TEST(TheWholeSessionWorksInFoldersOfAnyName) {
                who + ": kavrel-format -i failed: " + ReadText(root + "\\format.txt"));
         Expect(ReadText(source) == "Procedure Foo(a, b)\r\n  If a\r\n" + options,
                who + ": formatted as: " + ReadText(source));
+        // A folder walked: files named in the user's letters are found, listed and rewritten.
+        const std::string project = profile + "\\Projekt " + who;
+        MakeFolders(project);
+        const std::string walked = project + "\\" + who + "'s main.pb";
+        WriteText(walked, "x = Foo ( a ,b )\r\n");
+        ChildProcess check(Quoted(install + "\\kavrel-format.exe") + " --check " + Quoted(project),
+                           root + "\\check.txt");
+        std::optional<DWORD> checkExit = check.WaitForExit(20000);
+        Expect(checkExit && *checkExit == 1 && Contains(ReadText(root + "\\check.txt"), walked),
+               who + ": --check on the folder said: " + ReadText(root + "\\check.txt"));
+        ChildProcess walk(Quoted(install + "\\kavrel-format.exe") + " -i " + Quoted(project),
+                          root + "\\walk.txt");
+        std::optional<DWORD> walkExit = walk.WaitForExit(20000);
+        Expect(walkExit && *walkExit == 0 && ReadText(walked) == "x = Foo(a, b)\r\n",
+               who + ": -i on the folder: " + ReadText(root + "\\walk.txt") + ReadText(walked));
         // A file that is not there is named as it is.
         ChildProcess missing(Quoted(install + "\\kavrel-format.exe") + " -i " +
                                  Quoted(temp + "\\gone.pb"),
