@@ -220,6 +220,23 @@ if kavrel_wine_run "$bin/kavrel-format.exe" --help | grep -q 'no .editorconfig s
 else
   fail "kavrel-format.exe --help does not say that it reads no .editorconfig"
 fi
+# A folder walk inside a git work tree asks git.exe what .gitignore leaves out; the prefix has no
+# git, so the folder is refused with a message naming --no-ignore, which walks it without git.
+git_dir="$build_dir/git work tree"
+rm -rf "$git_dir"
+mkdir -p "$git_dir/.git" "$git_dir/src"
+printf 'x ,y\n' >"$git_dir/src/a.pb"
+git_rc=0
+git_said="$(cd "$git_dir" && kavrel_wine_run "$bin/kavrel-format.exe" --check src 2>&1)" || git_rc=$?
+plain_rc=0
+(cd "$git_dir" && kavrel_wine_run "$bin/kavrel-format.exe" --check --no-ignore src >/dev/null 2>&1) ||
+  plain_rc=$?
+if ((git_rc == 2 && plain_rc == 1)) && grep -q 'git is not on the PATH' <<<"$git_said" &&
+    grep -q -- '--no-ignore' <<<"$git_said"; then
+  echo "ok kavrel-format.exe says git is missing for a walk in a work tree"
+else
+  fail "kavrel-format.exe in a work tree without git (exit $git_rc, --no-ignore $plain_rc): $git_said"
+fi
 # /? is help too, as every Windows program takes it, with Windows examples.
 for program in kavrel-format.exe kavrel-tool.com; do
   help_rc=0

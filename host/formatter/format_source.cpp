@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "editor/text.h"
+#include "format/region_markers.h"
 #include "formatter/engine_paste.h"
 
 #ifndef _WIN32
@@ -173,6 +174,8 @@ FormatOutcome FormatSource(std::string_view bytes, const FormatOptions& options)
     std::string lineError;
     bool encodingLost = false;
     LineEnd lastEnd = LineEnd::None, endBefore = LineEnd::None;
+    kavrel::LineRegions regions;
+    bool lastAlone = false; // the last code line is one the engine leaves alone
     const std::string engineError = PasteIntoEngine(
         std::move(pasted), {options.tabWidth, options.useTabs}, [&](std::string_view formatted) {
             std::string& text = outcome.text;
@@ -196,8 +199,11 @@ FormatOutcome FormatSource(std::string_view bytes, const FormatOptions& options)
                                     " would change in more than blanks, not formatted";
                         return;
                     }
-                    const std::string_view kept =
-                        options.trimTrailingWhitespace ? WithoutTrailingBlanks(line) : line;
+                    // What the engine leaves alone, trimming leaves alone too.
+                    lastAlone = regions.LeftAlone(content.data(), content.size());
+                    const std::string_view kept = options.trimTrailingWhitespace && !lastAlone
+                                                      ? WithoutTrailingBlanks(line)
+                                                      : line;
                     if (legacy) {
                         const auto back = Utf8ToLegacy(kept);
                         if (back)
@@ -213,7 +219,7 @@ FormatOutcome FormatSource(std::string_view bytes, const FormatOptions& options)
                 text += LineEndBytes(end, options.eol);
                 endBefore = std::exchange(lastEnd, end);
             }
-            if (code == lineCount && lineCount > 0)
+            if (code == lineCount && lineCount > 0 && !lastAlone)
                 FinishLastLine(text, lastEnd, endBefore, options);
         });
     if (!engineError.empty()) {

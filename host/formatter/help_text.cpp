@@ -23,7 +23,7 @@ HelpText MakeHelp() {
         "Folders are walked without their hidden files and folders (names starting with a dot), "
         "build output (folders holding CMakeCache.txt or CACHEDIR.TAG), Form Designer files "
         "(*.pbf, which the designer rewrites on every save) and, inside a git work tree, what "
-        "git ignores (it runs git ls-files once per folder), unless they are named on the "
+        "git ignores (as git ls-files lists a folder), unless they are named on the "
         "command line. A file named on the command line is always formatted, whatever its "
         "name. The IDE's option block at the end of a file (\"; IDE Options = ...\") is kept "
         "as it is.",

@@ -428,7 +428,9 @@ void ReindentSensitive(HWND editor, std::int64_t first, std::int64_t last) {
         const std::string indented =
             AlignComment(editor, line, Padding(0, columns, tab, useTabs) + content, tab, useTabs);
         const auto start = Ask(editor, sci::SCI_POSITIONFROMLINE, line);
-        Ask(editor, sci::SCI_SETTARGETRANGE, start, Ask(editor, sci::SCI_GETLINEENDPOSITION, line));
+        // As the IDE sets the target: its start, then its end.
+        Ask(editor, sci::SCI_SETTARGETSTART, start);
+        Ask(editor, sci::SCI_SETTARGETEND, Ask(editor, sci::SCI_GETLINEENDPOSITION, line));
         Ask(editor, sci::SCI_REPLACETARGET, static_cast<std::int64_t>(indented.size()),
             reinterpret_cast<LPARAM>(indented.data()));
     }

@@ -17,11 +17,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "format/region_markers.h"
 #include "platform/win32.h"
 
 namespace kavrel {
-
-enum class MarkerKind : std::uint8_t { FormatOff, FormatOn, EnableAsm, DisableAsm };
 
 struct RegionMarker {
     std::int64_t line = 0; // 0-based document line
@@ -50,10 +49,6 @@ struct RegionState {
 };
 
 extern RegionState regions;
-
-// The marker a line's text makes, read from the bytes of the line alone (no line end).
-// Returns false when the line is none.
-bool ReadMarker(const char* line, std::size_t length, MarkerKind& kind);
 
 // Makes the bound editor's record current, finding it whole when there is none or it may be
 // stale, and makes it the one LineLeftAlone answers from. Asks the editor for its length and line

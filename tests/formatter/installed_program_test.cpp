@@ -5,6 +5,7 @@
 #include <pcre.h>
 
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "formatter/editorconfig.h"
@@ -622,6 +623,48 @@ TEST(NewUserWalkTest, FromInstallToCommitHookCiAndEditor) {
     EXPECT_EQ(editor.exitCode, 0) << editor.err;
     EXPECT_EQ(editor.out, kTidy);
     EXPECT_EQ(editor.err, "");
+}
+
+TEST(EditorConfigPropertiesTest, WhatTheEngineLeavesAloneTrimmingLeavesAloneToo) {
+    if (!EditorConfigBuiltIn()) GTEST_SKIP() << "built without .editorconfig support";
+    TempFolder folder;
+    folder.Write(
+        ".editorconfig",
+        "root = true\n[*]\ntrim_trailing_whitespace = true\ninsert_final_newline = true\n");
+    // Lines 2, 3 and 7 are inside regions; a file that ends in one keeps its end as it is.
+    const std::vector<std::string> lines = {"If a  ",
+                                            "; kavrel-format off  ",
+                                            "x   =   1   ",
+                                            "   ",
+                                            "; Kavrel-Format ON: done  ",
+                                            "y ,z  ",
+                                            "EnableASM  ",
+                                            "  mov eax, 1   ",
+                                            "DisableASM  ",
+                                            "EndIf  ",
+                                            "; kavrel-format off",
+                                            "last  "};
+    const std::set<std::size_t> inside = {2, 3, 7, 11};
+    std::string text;
+    for (const auto& line : lines) text += line + "\n";
+    text.pop_back();
+    folder.Write("r.pb", text);
+    const ToolRun run = InstalledShell(folder.Path(), "kavrel-format r.pb");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    // The engine's own result, trimmed where the engine formats.
+    std::istringstream engine(RunFormatter({"--no-editorconfig"}, text).out);
+    std::string expected;
+    std::size_t i = 0;
+    for (std::string line; std::getline(engine, line); ++i) {
+        if (inside.count(i)) {
+            EXPECT_EQ(line, lines[i]) << i;
+        } else {
+            while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        }
+        expected += line + "\n";
+    }
+    expected.pop_back();
+    EXPECT_EQ(run.out, expected);
 }
 
 TEST(InstalledFilesTest, TheLicenceAndTheNoticesComeWithTheProgram) {
