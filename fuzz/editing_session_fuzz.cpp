@@ -35,7 +35,9 @@ LRESULT CALLBACK WatchHook(int code, WPARAM wParam, LPARAM lParam) {
         ++watch.messages;
         const auto* sent = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
         const HWND editor = watch.session->EditorWindow();
-        const bool paste = sent->hwnd == editor && sent->message == sci::SCI_PASTE;
+        static const UINT formatRequest = RegisterWindowMessageA("KAVREL_FormatSource");
+        const bool paste = sent->hwnd == editor &&
+                           (sent->message == sci::SCI_PASTE || sent->message == formatRequest);
         bool charAdded = false;
         if (sent->message == WM_NOTIFY && sent->hwnd == watch.session->ParentWindow()) {
             const auto* header = reinterpret_cast<const NMHDR*>(sent->lParam);
@@ -106,8 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     settings.tabWidth = data.ConsumeIntegralInRange<int>(1, 9);
     settings.useTabs = data.ConsumeBool();
     settings.eolMode = data.ConsumeIntegralInRange<int>(sci::SC_EOL_CRLF, sci::SC_EOL_LF);
-    settings.indentMode =
-        data.ConsumeBool() ? kavrel::host::IndentMode::Block : kavrel::host::IndentMode::None;
+    // The IDE's three indentation modes: in Sensitive mode the IDE re-indents on Enter before the
+    // library sees the line end, so the reformat starts from the IDE's text.
+    constexpr kavrel::host::IndentMode modes[] = {kavrel::host::IndentMode::Block,
+                                                  kavrel::host::IndentMode::None,
+                                                  kavrel::host::IndentMode::Sensitive};
+    settings.indentMode = modes[data.ConsumeIntegralInRange<int>(0, 2)];
     settings.viewLines = data.ConsumeIntegralInRange<int>(1, 12);
     if (data.ConsumeBool()) settings.separatorWidth = data.ConsumeIntegral<std::int64_t>() % 5000;
     const std::string document = SomeText(data, 2000, 1 << 15);
@@ -129,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         watch.beforeReformat.reset();
         const std::size_t lengthBefore = static_cast<std::size_t>(model.Length());
         const kavrel::fuzzing::TimedWork timed;
-        const int action = data.ConsumeIntegralInRange<int>(0, 16);
+        const int action = data.ConsumeIntegralInRange<int>(0, 17);
         bool mayReformat = true;
         bool enter = false;
         switch (action) {
@@ -148,6 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                 break;
             case 4: session.Paste(SomeText(data, 300, 1 << 14)); break;
             case 5: TypeWord(session, data); break;
+            case 17: session.RequestFormat(); break; // the tool's format command
             default: mayReformat = false; break;
         }
         switch (action) {
@@ -185,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             case 15: model.ShowAllLines(); break;
             case 16:
                 session.PublishConfig(data.ConsumeIntegral<std::int64_t>(),
-                                      data.ConsumeIntegral<std::int64_t>());
+                                      data.ConsumeIntegral<std::int64_t>(), data.ConsumeBool());
                 break;
             default: break;
         }

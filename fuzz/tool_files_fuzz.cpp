@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "../tests/tool/test_image.h"
+#include "ide_preferences.h"
 #include "pe_image.h"
 #include "settings.h"
 
@@ -58,5 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         parsed.settings.highlightColour < 0 || parsed.settings.highlightColour > 0xFFFFFF)
         std::abort();
     ParseColour(input);
+    ParseIdePreferences(input);
     return 0;
 }

@@ -86,8 +86,9 @@ CodePlace PlaceOf(std::int64_t pos) {
 }
 
 std::int64_t PositionOf(const CodePlace& place) {
-    const std::int64_t line =
-        std::clamp<std::int64_t>(place.line, 0, AskEditor(sci::SCI_GETLINECOUNT) - 1);
+    // An editor that answers no lines at all still gets a line to look at.
+    const std::int64_t lastLine = std::max<std::int64_t>(0, AskEditor(sci::SCI_GETLINECOUNT) - 1);
+    const std::int64_t line = std::clamp<std::int64_t>(place.line, 0, lastLine);
     const std::int64_t start = AskEditor(sci::SCI_POSITIONFROMLINE, line);
     const std::int64_t end = std::max(start, AskEditor(sci::SCI_GETLINEENDPOSITION, line));
     if (place.codeBefore == 0 && !place.beforeCode) return std::min(start + place.column, end);

@@ -132,7 +132,7 @@ std::intptr_t OnPasteDone() {
 }
 
 std::intptr_t OnFormatRequest(HWND replyTo) {
-    RefreshSharedConfig();
+    // No configuration refresh: the reformat reads none of it, and the next update brings it.
     ReformatWholeSource();
     // Posted, never sent: the tool may be waiting for this thread, and must not be waited for.
     if (replyTo != nullptr && IsWindow(replyTo))

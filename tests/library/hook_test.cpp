@@ -155,6 +155,40 @@ TEST_F(HookTest, APasteInAnEditorNotBoundLastDoesNothing) {
     EXPECT_EQ(MessagesTo(other), std::vector<UINT>{sci::SCI_PASTE});
 }
 
+// The tool's format command comes to the editor itself: a served editor is bound with the parent
+// it notifies, reformatted in one undo step and answered by a posted message naming it; an
+// unserved one, or a request with no window to answer, gets no answer.
+TEST_F(HookTest, TheFormatCommandBindsItsEditorAndIsAnsweredByPost) {
+    const UINT request = RegisterWindowMessageA("KAVREL_FormatSource");
+    editor.doc = "If a\nb\nEndIf\n";
+    FakeEditor otherEditor;
+    HWND unserved = AddEditor(otherEditor, parent);
+    StartLog();
+    SendMessageA(unserved, request, reinterpret_cast<WPARAM>(tool), 0);
+    EXPECT_TRUE(Calls(Call::PostMessage).empty());
+    EXPECT_TRUE(BindingIsEmpty());
+    EXPECT_EQ(MessagesTo(unserved), std::vector<UINT>{request});
+
+    StartLog();
+    SendMessageA(editorWindow, request, reinterpret_cast<WPARAM>(tool), 0);
+    EXPECT_EQ(hook.Binding.EditorWindow, editorWindow);
+    EXPECT_EQ(hook.Binding.ParentWindow, parent);
+    EXPECT_EQ(hook.Binding.ToolWindow, tool);
+    const std::vector<UINT> sent = MessagesTo(editorWindow);
+    EXPECT_EQ(Count(sent, sci::SCI_BEGINUNDOACTION), 1u);
+    EXPECT_EQ(Count(sent, sci::SCI_ENDUNDOACTION), 1u);
+    const auto posted = Calls(Call::PostMessage);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].window, tool);
+    EXPECT_EQ(posted[0].message, request);
+    EXPECT_EQ(posted[0].wParam, reinterpret_cast<WPARAM>(editorWindow));
+    EXPECT_EQ(posted[0].lParam, 1);
+
+    StartLog();
+    SendMessageA(editorWindow, request, 0, 0);
+    EXPECT_TRUE(Calls(Call::PostMessage).empty());
+}
+
 TEST_F(HookTest, BeforeAnyNotificationNeitherPasteNorDestroyFires) {
     hook.InsertLines = 5;
     StartLog();
