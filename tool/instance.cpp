@@ -346,9 +346,14 @@ LRESULT CALLBACK Instance::WindowProcedure(HWND window, UINT message, WPARAM wPa
         }
         if (message == PauseMessage()) {
             const auto request = static_cast<PauseRequest>(wParam);
-            self->SetPaused(request == PauseRequest::Toggle ? !self->paused_
-                                                            : request == PauseRequest::Pause);
-            return self->paused_ ? 2 : 1;
+            const bool pause =
+                request == PauseRequest::Toggle ? !self->paused_ : request == PauseRequest::Pause;
+            // Answered first: the asker may be a tool the IDE waits for, and the marks are taken
+            // off the IDE's editors only once the IDE handles messages again.
+            const LRESULT answer = pause ? 2 : 1;
+            ReplyMessage(answer);
+            self->SetPaused(pause);
+            return answer;
         }
     }
     return DefWindowProcA(window, message, wParam, lParam);

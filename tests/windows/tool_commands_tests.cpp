@@ -245,8 +245,11 @@ WINDOWS_TEST(PauseAndResumeStopAndRestartServing) {
     SelectAPear(first);
     CHECK_EQ(OccurrenceRuns(first), 3);
 
-    CHECK_EQ(RunTool("--toggle", served.folder).code, 0);
-    CHECK(!Marked(first));
+    // From an IDE that waits for the tool, which handles nothing meanwhile.
+    ChildProcess toggle(Quoted(ToolPath()) + " --toggle", served.folder + "\\run.txt");
+    std::optional<DWORD> toggled = toggle.WaitBlocked(10000);
+    CHECK(toggled.has_value() && *toggled == 0);
+    CHECK(PumpUntil([&] { return !Marked(first) && OccurrenceRuns(first) == 0; }, 3000));
     CHECK_EQ(RunTool("--toggle", served.folder).code, 0);
     CHECK(Marked(first));
 }
