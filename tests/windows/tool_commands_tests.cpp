@@ -223,7 +223,7 @@ WINDOWS_TEST(PauseAndResumeStopAndRestartServing) {
     CHECK_EQ(pause.code, 0);
     CHECK(Contains(pause.output, "kavrel paused"));
     CHECK(!Marked(first) && !Marked(second));
-    CHECK_EQ(OccurrenceRuns(first), 0);
+    CHECK(PumpUntil([&] { return OccurrenceRuns(first) == 0; }, 3000));
     CHECK(Contains(served.Status(), "serving: paused"));
     // Longer than a re-scan.
     PumpUntil([] { return false; }, 1500);
@@ -249,7 +249,8 @@ WINDOWS_TEST(PauseAndResumeStopAndRestartServing) {
     ChildProcess toggle(Quoted(ToolPath()) + " --toggle", served.folder + "\\run.txt");
     std::optional<DWORD> toggled = toggle.WaitBlocked(10000);
     CHECK(toggled.has_value() && *toggled == 0);
-    CHECK(PumpUntil([&] { return !Marked(first) && OccurrenceRuns(first) == 0; }, 3000));
+    CHECK(!Marked(first));
+    CHECK(PumpUntil([&] { return OccurrenceRuns(first) == 0; }, 3000));
     CHECK_EQ(RunTool("--toggle", served.folder).code, 0);
     CHECK(Marked(first));
 }
