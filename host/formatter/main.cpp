@@ -73,6 +73,8 @@ int wmain(int argc, wchar_t** argv) {
     std::cout.flush();
     std::cerr.flush();
     if (consoleCodePage != 0) SetConsoleOutputCP(consoleCodePage);
+    // The kept engine goes before the process's globals do, its compiled patterns with it.
+    kavrel::formatter::ReuseEngineBetweenTexts(false);
     return code;
 }
 
@@ -85,9 +87,12 @@ int main(int argc, char** argv) {
     kavrel::formatter::temporaries::RemoveOnInterrupt();
     // The engine's start is paid once per worker, not per file.
     kavrel::formatter::ReuseEngineBetweenTexts(true);
-    return kavrel::formatter::RunCommandLine(
+    const int code = kavrel::formatter::RunCommandLine(
         argc, argv, std::cin, std::cout, std::cerr, isatty(fileno(stderr)) != 0,
         ColourTerminal(fileno(stdout)), isatty(fileno(stdin)) != 0);
+    // The kept engine goes before the process's globals do, its compiled patterns with it.
+    kavrel::formatter::ReuseEngineBetweenTexts(false);
+    return code;
 }
 
 #endif
