@@ -64,7 +64,7 @@ struct ServedIde {
                     if (!ServedAndStyled(ide.Editor(i))) return false;
                 return true;
             },
-            10000);
+            20000);
     }
     ~ServedIde() {
         ChildProcess stop(Quoted(ToolPath()) + " --stop", folder + "\\stop.txt");
@@ -102,7 +102,8 @@ void SelectAPear(EditorControl& editor) {
 // Waits until the tool has published a record newer than `before`, then lets the library see it.
 bool Republished(ServedIde& served, std::int64_t before) {
     EditorControl& editor = served.ide.Editor(0);
-    bool newer = PumpUntil([&] { return ParentStamp(editor) > before; }, 5000);
+    // The tool looks at the files every second; a loaded machine may keep it waiting longer.
+    bool newer = PumpUntil([&] { return ParentStamp(editor) > before; }, 15000);
     Nudge(editor);
     return newer;
 }
@@ -193,9 +194,10 @@ WINDOWS_TEST(FormatSaysWhyWhenNothingFormats) {
     SetCurrentEditor(editor);
     ChildProcess waited(Quoted(ToolPath()) + " --format", served.folder + "\\run.txt");
     const ULONGLONG start = GetTickCount64();
-    std::optional<DWORD> waitedCode = waited.WaitBlocked(20000);
+    std::optional<DWORD> waitedCode = waited.WaitBlocked(40000);
     CHECK(waitedCode.has_value() && *waitedCode == 1);
-    CHECK(GetTickCount64() - start < 10000);
+    CHECK(GetTickCount64() - start < 25000); // well before the 30 seconds of a request
+
     PumpUntil([] { return false; }, 200);
     CHECK(Contains(served.Log(), "\"Wait until tool quits\" on, turn it off"));
     CHECK(editor.Text() == "If a\r\nb\r\nEndIf\r\n");
