@@ -70,6 +70,8 @@ int wmain(int argc, wchar_t** argv) {
     const int code = kavrel::formatter::RunCommandLine(
         argc, pointers.data(), std::cin, std::cout, std::cerr, isatty(fileno(stderr)) != 0,
         ColourTerminal(fileno(stdout)), isatty(fileno(stdin)) != 0);
+    // The kept engine goes while the library and the windows it uses are still there.
+    kavrel::formatter::ReuseEngineBetweenTexts(false);
     std::cout.flush();
     std::cerr.flush();
     if (consoleCodePage != 0) SetConsoleOutputCP(consoleCodePage);
@@ -85,9 +87,12 @@ int main(int argc, char** argv) {
     kavrel::formatter::temporaries::RemoveOnInterrupt();
     // The engine's start is paid once per worker, not per file.
     kavrel::formatter::ReuseEngineBetweenTexts(true);
-    return kavrel::formatter::RunCommandLine(
+    const int code = kavrel::formatter::RunCommandLine(
         argc, argv, std::cin, std::cout, std::cerr, isatty(fileno(stderr)) != 0,
         ColourTerminal(fileno(stdout)), isatty(fileno(stdin)) != 0);
+    // The kept engine goes while the library and the windows it uses are still there.
+    kavrel::formatter::ReuseEngineBetweenTexts(false);
+    return code;
 }
 
 #endif
