@@ -108,8 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     settings.tabWidth = data.ConsumeIntegralInRange<int>(1, 9);
     settings.useTabs = data.ConsumeBool();
     settings.eolMode = data.ConsumeIntegralInRange<int>(sci::SC_EOL_CRLF, sci::SC_EOL_LF);
-    settings.indentMode =
-        data.ConsumeBool() ? kavrel::host::IndentMode::Block : kavrel::host::IndentMode::None;
+    // The IDE's three indentation modes: in Sensitive mode the IDE re-indents on Enter before the
+    // library sees the line end, so the reformat starts from the IDE's text.
+    constexpr kavrel::host::IndentMode modes[] = {kavrel::host::IndentMode::Block,
+                                                  kavrel::host::IndentMode::None,
+                                                  kavrel::host::IndentMode::Sensitive};
+    settings.indentMode = modes[data.ConsumeIntegralInRange<int>(0, 2)];
     settings.viewLines = data.ConsumeIntegralInRange<int>(1, 12);
     if (data.ConsumeBool()) settings.separatorWidth = data.ConsumeIntegral<std::int64_t>() % 5000;
     const std::string document = SomeText(data, 2000, 1 << 15);

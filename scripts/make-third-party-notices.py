@@ -8,8 +8,9 @@ links from the system. The texts are copied, never retyped: run this again after
 source package update and commit the result.
 
 Usage: scripts/make-third-party-notices.py SCINTILLA_DIR PCRE_DIR > THIRD-PARTY-NOTICES.txt
-  SCINTILLA_DIR: scintilla/ of Debian's scite source (the build fetches it: build/third_party/)
-  PCRE_DIR: Debian's pcre3 source (windows/build-pcre.sh fetches it: build-windows/pcre/)
+  SCINTILLA_DIR: scintilla/ of Debian's scite source (scripts/install-deps.sh unpacks it into
+                 third_party/scite-VERSION/)
+  PCRE_DIR: Debian's pcre3 source (scripts/install-deps.sh unpacks it into third_party/)
 """
 import re
 import sys

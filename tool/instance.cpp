@@ -723,10 +723,15 @@ FormatOutcome FormatSource(HWND editor, DWORD timeoutMilliseconds) {
     }
     const UINT request = RegisterWindowMessageA(contract::FormatRequestMessageName);
     DWORD_PTR result = 0;
-    // The library answers from inside the editor's handling of the request, by a posted
-    // message. An IDE that waits for this tool never handles the request: the send gives up.
-    const bool handled = SendMessageTimeoutA(editor, request, reinterpret_cast<WPARAM>(receiver), 0,
-                                             SMTO_ABORTIFHUNG, timeoutMilliseconds, &result) != 0;
+    // An IDE that waits for this tool ("Wait until tool quits") handles no message until the tool
+    // ends: an idle IDE answers a message that does nothing at once, so the wait for it is short
+    // and that IDE is not held up for the whole time a large source may take.
+    bool handled = SendMessageTimeoutA(editor, WM_NULL, 0, 0, SMTO_ABORTIFHUNG,
+                                       std::min<DWORD>(timeoutMilliseconds, 3000), &result) != 0;
+    // The library answers from inside the editor's handling of the request, by a posted message.
+    if (handled)
+        handled = SendMessageTimeoutA(editor, request, reinterpret_cast<WPARAM>(receiver), 0,
+                                      SMTO_ABORTIFHUNG, timeoutMilliseconds, &result) != 0;
     const DWORD sendError = GetLastError();
     // Should a system run the hook only after replying, the answer follows a moment later.
     const ULONGLONG deadline = GetTickCount64() + (handled ? 1000 : 0);
@@ -741,9 +746,7 @@ FormatOutcome FormatSource(HWND editor, DWORD timeoutMilliseconds) {
     DestroyWindow(receiver);
     if (outcome.formatted) return outcome;
     if (!handled)
-        outcome.message = "The IDE did not take the request within " +
-                          std::to_string(timeoutMilliseconds / 1000) + " seconds (" +
-                          ErrorText(sendError) +
+        outcome.message = "The IDE did not take the request (" + ErrorText(sendError) +
                           "). If the tool entry has \"Wait until tool quits\" on, turn it off: "
                           "the IDE then waits for kavrel-tool while kavrel-tool waits for the IDE.";
     else

@@ -118,14 +118,14 @@ struct Parsed {
     std::optional<std::string> filesFrom;
 };
 
-struct OptionSpec {
+struct KnownOption {
     std::vector<std::string_view> names; // "--long" and "-s"
     bool takesValue;
     std::function<void(Parsed&, std::string_view name, std::string_view value)> apply;
 };
 
-const std::vector<OptionSpec>& Options() {
-    static const std::vector<OptionSpec> specs = {
+const std::vector<KnownOption>& Options() {
+    static const std::vector<KnownOption> known = {
         {{"-h", "--help"}, false, [](Parsed& p, auto, auto) { p.help = true; }},
         {{"--version"}, false, [](Parsed& p, auto, auto) { p.version = true; }},
         {{"-i", "--in-place"}, false, [](Parsed& p, auto, auto) { p.options.inPlace = true; }},
@@ -180,13 +180,13 @@ const std::vector<OptionSpec>& Options() {
          true,
          [](Parsed& p, auto name, auto value) { p.options.sizeLimit = Size(name, value); }},
     };
-    return specs;
+    return known;
 }
 
-const OptionSpec* Find(std::string_view name) {
-    for (const auto& spec : Options())
-        for (const auto& known : spec.names)
-            if (known == name) return &spec;
+const KnownOption* Find(std::string_view name) {
+    for (const auto& option : Options())
+        for (const auto& known : option.names)
+            if (known == name) return &option;
     return nullptr;
 }
 
@@ -215,28 +215,28 @@ Parsed Parse(int argc, const char* const* argv) {
         if (arg.starts_with("--")) {
             const std::size_t equals = arg.find('=');
             const std::string_view name = arg.substr(0, equals);
-            const OptionSpec* spec = Find(name);
-            if (!spec) throw UsageError{"unknown option '" + std::string(name) + "'"};
-            if (!spec->takesValue && equals != std::string_view::npos)
+            const KnownOption* option = Find(name);
+            if (!option) throw UsageError{"unknown option '" + std::string(name) + "'"};
+            if (!option->takesValue && equals != std::string_view::npos)
                 throw UsageError{std::string(name) + " takes no value"};
-            const std::string_view value = !spec->takesValue ? std::string_view()
+            const std::string_view value = !option->takesValue ? std::string_view()
                                            : equals != std::string_view::npos
                                                ? arg.substr(equals + 1)
                                                : valueAfter(name);
-            spec->apply(parsed, name, value);
+            option->apply(parsed, name, value);
             continue;
         }
         for (std::size_t k = 1; k < arg.size(); ++k) {
             const std::string name = std::string("-") + arg[k];
-            const OptionSpec* spec = Find(name);
-            if (!spec) throw UsageError{"unknown option '" + name + "'"};
-            if (!spec->takesValue) {
-                spec->apply(parsed, name, {});
+            const KnownOption* option = Find(name);
+            if (!option) throw UsageError{"unknown option '" + name + "'"};
+            if (!option->takesValue) {
+                option->apply(parsed, name, {});
                 continue;
             }
             const std::string_view value =
                 k + 1 < arg.size() ? arg.substr(k + 1) : valueAfter(name);
-            spec->apply(parsed, name, value);
+            option->apply(parsed, name, value);
             break;
         }
     }

@@ -110,7 +110,10 @@ HelpText MakeHelp() {
 #endif
     help.environment = {
         {"NO_COLOR", "when set and not empty, --color auto never colours (no-color.org)"},
+#ifndef _WIN32
+        // A Windows console has no TERM; there the console says whether it shows colour.
         {"TERM", "--color auto colours only when it is set and not \"dumb\""},
+#endif
     };
     if (EditorConfigBuiltIn()) {
         help.files = {

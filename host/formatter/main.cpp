@@ -70,11 +70,11 @@ int wmain(int argc, wchar_t** argv) {
     const int code = kavrel::formatter::RunCommandLine(
         argc, pointers.data(), std::cin, std::cout, std::cerr, isatty(fileno(stderr)) != 0,
         ColourTerminal(fileno(stdout)), isatty(fileno(stdin)) != 0);
-    // The kept engine goes while the library and the windows it uses are still there.
-    kavrel::formatter::ReuseEngineBetweenTexts(false);
     std::cout.flush();
     std::cerr.flush();
     if (consoleCodePage != 0) SetConsoleOutputCP(consoleCodePage);
+    // The kept engine goes before the process's globals do, its compiled patterns with it.
+    kavrel::formatter::ReuseEngineBetweenTexts(false);
     return code;
 }
 
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     const int code = kavrel::formatter::RunCommandLine(
         argc, argv, std::cin, std::cout, std::cerr, isatty(fileno(stderr)) != 0,
         ColourTerminal(fileno(stdout)), isatty(fileno(stdin)) != 0);
-    // The kept engine goes while the library and the windows it uses are still there.
+    // The kept engine goes before the process's globals do, its compiled patterns with it.
     kavrel::formatter::ReuseEngineBetweenTexts(false);
     return code;
 }

@@ -61,7 +61,7 @@ void SetIndentation(Column columns) {
 // A comment-only line whose ";" stands under the comment after the code of the line above (as
 // that line was loaded), or under a comment-only line kept so, was put there by the user or by
 // the IDE: it keeps standing under it, moved as far as that comment moved, and is no reference
-// for the lines after it. Reads: the comment anchor. Writes: the anchor, for the line below.
+// for the lines after it. It carries the comment anchor on to the line below.
 bool KeepsCommentColumn(const LineContext& ctx) {
     if (ctx.CurrentLine <= format.RangeFirst || format.CommentAnchorLine != ctx.CurrentLine - 1 ||
         ctx.IndentPos >= ctx.LineEnd || EditorByteAt(ctx.IndentPos) != ';' ||
@@ -102,9 +102,6 @@ bool IsCommentOnlyLine(Line line) {
     return indent < AskEditor(sci::SCI_GETLINEENDPOSITION, line) && EditorByteAt(indent) == ';';
 }
 
-// Reads: Line, RangeFirst, RangeFromInsertion, LeaveLineAlone, AlignActive, AlignColumn. Reads and
-// writes: CarriedAfter, PrevLine, AlignFromThisLine, PendingAlign; EditDelta through the
-// indentation it sets.
 void ApplyIndentation() {
     const LineContext& ctx = editorLayer.Line;
     if (format.AlignActive) {

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "hook/tool_contract.h"
 #include "session/session.h"
 
 namespace kavrel {
 namespace {
+
+// The indicator the library marks occurrences with, spelt out here as the tool spells it.
+constexpr int OccurrenceIndicator = 8;
 
 // Messages to the editor window that the thread's hooks see.
 HWND watched = nullptr;
@@ -45,8 +47,8 @@ Outcome Played(bool direct, Action action) {
     UnhookWindowsHookEx(counter);
     watched = nullptr;
     host::EditorControl& control = session.Control();
-    return {control.Text(), control.Caret(), control.IndicatorRuns(contract::OccurrenceIndicator),
-            seen, control.DirectCalls() - directBefore};
+    return {control.Text(), control.Caret(), control.IndicatorRuns(OccurrenceIndicator), seen,
+            control.DirectCalls() - directBefore};
 }
 
 TEST(DirectCallsTest, TheSameCallsEitherWayAndTheSameResult) {

@@ -317,8 +317,6 @@ TEST_F(SessionTest, HostIndentsBeforeAnyHookSeesTheLastLineEndCharacter) {
 // library's hook sees it), never through the control's key map; the line end notifies a typed
 // character, the tab none. A typed tab character still notifies as typing does.
 TEST_F(SessionTest, EnterAndTabAreTheIdesCommandsTypedTabsStayCharacters) {
-    constexpr UINT SciTab = 2327;
-    constexpr UINT SciNewLine = 2329;
     struct Case {
         const char* what;
         void (*act)(EditorControl&);
@@ -327,8 +325,8 @@ TEST_F(SessionTest, EnterAndTabAreTheIdesCommandsTypedTabsStayCharacters) {
         const char* text;
     };
     const Case cases[] = {
-        {"Enter", [](EditorControl& e) { e.PressEnter(); }, SciNewLine, '\n', "a\n"},
-        {"Tab", [](EditorControl& e) { e.PressTab(); }, SciTab, -1, "a   "},
+        {"Enter", [](EditorControl& e) { e.PressEnter(); }, sci::SCI_NEWLINE, '\n', "a\n"},
+        {"Tab", [](EditorControl& e) { e.PressTab(); }, sci::SCI_TAB, -1, "a   "},
         {"typed tab", [](EditorControl& e) { e.TypeCharacter("\t"); }, 0, '\t', "a\t"},
     };
     for (const Case& c : cases) {
@@ -344,7 +342,8 @@ TEST_F(SessionTest, EnterAndTabAreTheIdesCommandsTypedTabsStayCharacters) {
         EXPECT_EQ(session.Control().Text(), c.text) << c.what;
         int commands = 0;
         for (const auto& message : editorMessages)
-            commands += message.second == SciNewLine || message.second == SciTab ? 1 : 0;
+            commands +=
+                message.second == sci::SCI_NEWLINE || message.second == sci::SCI_TAB ? 1 : 0;
         const bool sent = std::any_of(editorMessages.begin(), editorMessages.end(),
                                       [&](const auto& m) { return m.second == c.command; });
         EXPECT_EQ(commands, c.command == 0 ? 0 : 1) << c.what;

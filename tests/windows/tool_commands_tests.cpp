@@ -175,9 +175,9 @@ WINDOWS_TEST(FormatReformatsTheWholeCurrentSource) {
     CHECK_EQ(editor.Send(sci::SCI_CANUNDO), 0);
 }
 
-// Without a served editor there is nothing to format, and the user is told why: no
-// PB_TOOL_Scintilla, an editor the tool does not serve while it is paused.
-WINDOWS_TEST(FormatSaysWhyWhenNoKavrelAnswers) {
+// When nothing formats, the user is told why: no PB_TOOL_Scintilla, an IDE that waits for the
+// tool, an editor the tool does not serve while it is paused.
+WINDOWS_TEST(FormatSaysWhyWhenNothingFormats) {
     ServedIde served("format-refused");
     CHECK(served.served);
     if (!served.served) return;
@@ -188,7 +188,18 @@ WINDOWS_TEST(FormatSaysWhyWhenNoKavrelAnswers) {
     CHECK_EQ(RunTool("--format", served.folder).code, 1);
     CHECK(Contains(served.Log(), "PB_TOOL_Scintilla is not set"));
 
+    // An IDE that waits for the tool ("Wait until tool quits" on) handles nothing meanwhile: the
+    // tool gives up soon, says why, and the source is left as it was.
     SetCurrentEditor(editor);
+    ChildProcess waited(Quoted(ToolPath()) + " --format", served.folder + "\\run.txt");
+    const ULONGLONG start = GetTickCount64();
+    std::optional<DWORD> waitedCode = waited.WaitBlocked(20000);
+    CHECK(waitedCode.has_value() && *waitedCode == 1);
+    CHECK(GetTickCount64() - start < 10000);
+    PumpUntil([] { return false; }, 200);
+    CHECK(Contains(served.Log(), "\"Wait until tool quits\" on, turn it off"));
+    CHECK(editor.Text() == "If a\r\nb\r\nEndIf\r\n");
+
     CHECK_EQ(RunTool("--pause", served.folder).code, 0);
     CHECK_EQ(RunTool("--format", served.folder).code, 1);
     CHECK(Contains(served.Log(), "kavrel-tool is paused"));

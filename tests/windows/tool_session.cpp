@@ -179,6 +179,14 @@ std::optional<DWORD> ChildProcess::WaitForExit(DWORD milliseconds) {
     return code;
 }
 
+std::optional<DWORD> ChildProcess::WaitBlocked(DWORD milliseconds) {
+    if (process_ == nullptr || WaitForSingleObject(process_, milliseconds) != WAIT_OBJECT_0)
+        return std::nullopt;
+    DWORD code = 0;
+    GetExitCodeProcess(process_, &code);
+    return code;
+}
+
 bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds) {
     ULONGLONG deadline = GetTickCount64() + milliseconds;
     for (;;) {

@@ -70,6 +70,8 @@ public:
     bool Running() const;
     // The exit code once it ended within `milliseconds`, running this thread's messages meanwhile.
     std::optional<DWORD> WaitForExit(DWORD milliseconds);
+    // The same, this thread handling no message meanwhile, as an IDE that waits for its tool.
+    std::optional<DWORD> WaitBlocked(DWORD milliseconds);
 
 private:
     HANDLE process_ = nullptr;

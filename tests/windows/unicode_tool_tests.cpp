@@ -121,6 +121,19 @@ WINDOWS_TEST(TheWholeSessionWorksInFoldersOfAnyName) {
         Expect(!Contains(ReadText(root + "\\tool-output.txt"), "cannot"),
                who + ": the tool complained: " + ReadText(root + "\\tool-output.txt"));
 
+        // Copied without its DLL, the tool refuses, naming the folder as it is.
+        const std::string alone = root + "\\Tools\\" + who + " (no DLL)";
+        MakeFolders(alone);
+        CopyInto(install + "\\kavrel-tool.exe", alone);
+        ChildProcess refused(Quoted(alone + "\\kavrel-tool.exe"), root + "\\refused.txt");
+        std::optional<DWORD> refusedExit = refused.WaitForExit(10000);
+        Expect(refusedExit && *refusedExit == 1 &&
+                   Contains(ReadText(root + "\\refused.txt"),
+                            "kavrel.dll is missing: it must be in the same folder as "
+                            "kavrel-tool.exe (\"" +
+                                alone + "\\kavrel.dll\")"),
+               who + ": without kavrel.dll the tool said: " + ReadText(root + "\\refused.txt"));
+
         // The formatter as an IDE tool, on the IDE's temporary copy in the user's own folder.
         const std::string temp = profile + "\\AppData\\Local\\Temp";
         MakeFolders(temp);
