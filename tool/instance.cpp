@@ -130,6 +130,7 @@ private:
     bool HighlightOff() const { return KavrelHighlightOff(settings_.highlight, idePreferences_); }
     std::string HighlightText() const;
     void SetPaused(bool paused);
+    void ClearOccurrenceMarks();
     void Publish(std::int64_t atLeast);
     std::string Status() const;
     void ReplyStatus(HWND requester) const;
@@ -346,9 +347,15 @@ LRESULT CALLBACK Instance::WindowProcedure(HWND window, UINT message, WPARAM wPa
         }
         if (message == PauseMessage()) {
             const auto request = static_cast<PauseRequest>(wParam);
-            self->SetPaused(request == PauseRequest::Toggle ? !self->paused_
-                                                            : request == PauseRequest::Pause);
-            return self->paused_ ? 2 : 1;
+            const bool pause =
+                request == PauseRequest::Toggle ? !self->paused_ : request == PauseRequest::Pause;
+            self->SetPaused(pause);
+            // Answered before the occurrence marks are cleared: the asker may be a tool the IDE
+            // waits for, and the IDE's editors take the clearing only once it handles messages.
+            const LRESULT answer = pause ? 2 : 1;
+            ReplyMessage(answer);
+            if (pause) self->ClearOccurrenceMarks();
+            return answer;
         }
     }
     return DefWindowProcA(window, message, wParam, lParam);
@@ -469,9 +476,12 @@ void Instance::SetPaused(bool paused) {
         return;
     }
     Log("paused: the IDE's editors are left alone until --resume");
+    for (HWND editor : editors_) RemovePropA(editor, ServedEditorProperty);
+}
+
+// The occurrence marks would stay on the text, unexplained: they go with the service.
+void Instance::ClearOccurrenceMarks() {
     for (HWND editor : editors_) {
-        RemovePropA(editor, ServedEditorProperty);
-        // The occurrence marks would stay on the text, unexplained: they go with the service.
         DWORD_PTR length = 0;
         if (SendMessageTimeoutA(editor, sci::SCI_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 1000,
                                 &length) != 0) {

@@ -24,8 +24,7 @@ std::size_t LineBreaks(std::string_view text) {
 }
 
 bool reuseEngine = false;
-// The engine kept between texts, while it is reused: never destroyed at the process's end, whose
-// windows and hooks go with it.
+// The engine kept between texts while it is reused; turning reuse off drops it.
 host::Session* keptEngine = nullptr;
 
 void DropKeptEngine() {

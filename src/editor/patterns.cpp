@@ -69,6 +69,21 @@ void ReleaseAllPatterns() {
     ++patterns.generation;
 }
 
+namespace {
+
+// A host that keeps the library loaded to its very end (kavrel-format keeps one engine per
+// process) still gets the compiled patterns back when its static objects go: this one is destroyed
+// before the table it empties. After an unload the table is empty already.
+struct ReleasedAtExit {
+    ReleasedAtExit() = default;
+    ReleasedAtExit(const ReleasedAtExit&) = delete;
+    ReleasedAtExit& operator=(const ReleasedAtExit&) = delete;
+    ~ReleasedAtExit() { ReleaseAllPatterns(); }
+};
+const ReleasedAtExit releasedAtExit;
+
+} // namespace
+
 void ResetPatternState() {
     ReleaseAllPatterns();
     patterns.lastError.clear();

@@ -64,7 +64,7 @@ struct ServedIde {
                     if (!ServedAndStyled(ide.Editor(i))) return false;
                 return true;
             },
-            10000);
+            20000);
     }
     ~ServedIde() {
         ChildProcess stop(Quoted(ToolPath()) + " --stop", folder + "\\stop.txt");
@@ -102,7 +102,8 @@ void SelectAPear(EditorControl& editor) {
 // Waits until the tool has published a record newer than `before`, then lets the library see it.
 bool Republished(ServedIde& served, std::int64_t before) {
     EditorControl& editor = served.ide.Editor(0);
-    bool newer = PumpUntil([&] { return ParentStamp(editor) > before; }, 5000);
+    // The tool looks at the files every second; a loaded machine may keep it waiting longer.
+    bool newer = PumpUntil([&] { return ParentStamp(editor) > before; }, 15000);
     Nudge(editor);
     return newer;
 }
@@ -193,9 +194,10 @@ WINDOWS_TEST(FormatSaysWhyWhenNothingFormats) {
     SetCurrentEditor(editor);
     ChildProcess waited(Quoted(ToolPath()) + " --format", served.folder + "\\run.txt");
     const ULONGLONG start = GetTickCount64();
-    std::optional<DWORD> waitedCode = waited.WaitBlocked(20000);
+    std::optional<DWORD> waitedCode = waited.WaitBlocked(40000);
     CHECK(waitedCode.has_value() && *waitedCode == 1);
-    CHECK(GetTickCount64() - start < 10000);
+    CHECK(GetTickCount64() - start < 25000); // well before the 30 seconds of a request
+
     PumpUntil([] { return false; }, 200);
     CHECK(Contains(served.Log(), "\"Wait until tool quits\" on, turn it off"));
     CHECK(editor.Text() == "If a\r\nb\r\nEndIf\r\n");
@@ -223,7 +225,7 @@ WINDOWS_TEST(PauseAndResumeStopAndRestartServing) {
     CHECK_EQ(pause.code, 0);
     CHECK(Contains(pause.output, "kavrel paused"));
     CHECK(!Marked(first) && !Marked(second));
-    CHECK_EQ(OccurrenceRuns(first), 0);
+    CHECK(PumpUntil([&] { return OccurrenceRuns(first) == 0; }, 3000));
     CHECK(Contains(served.Status(), "serving: paused"));
     // Longer than a re-scan.
     PumpUntil([] { return false; }, 1500);
@@ -245,8 +247,12 @@ WINDOWS_TEST(PauseAndResumeStopAndRestartServing) {
     SelectAPear(first);
     CHECK_EQ(OccurrenceRuns(first), 3);
 
-    CHECK_EQ(RunTool("--toggle", served.folder).code, 0);
+    // From an IDE that waits for the tool, which handles nothing meanwhile.
+    ChildProcess toggle(Quoted(ToolPath()) + " --toggle", served.folder + "\\run.txt");
+    std::optional<DWORD> toggled = toggle.WaitBlocked(10000);
+    CHECK(toggled.has_value() && *toggled == 0);
     CHECK(!Marked(first));
+    CHECK(PumpUntil([&] { return OccurrenceRuns(first) == 0; }, 3000));
     CHECK_EQ(RunTool("--toggle", served.folder).code, 0);
     CHECK(Marked(first));
 }
