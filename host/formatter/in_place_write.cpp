@@ -248,7 +248,11 @@ std::string ExchangeAndCheck(Temporary& temporary, const fs::path& target,
         return unsupported ? std::string() : Temporary::Failure("cannot replace the file");
     }
     Observe(RewriteMoment::AfterExchanging, target);
-    if (StillAsRead(temporary.Path(), original)) {
+    // Compared, then looked at once more just before it goes: a write during the comparison
+    // changed its time; what is left is a write in the microseconds between that look and the
+    // removal, by a program that still holds the old file open.
+    if (StillAsRead(temporary.Path(), original) &&
+        SameFileUnchanged(IdentityOfPath(temporary.Path()), original.identity)) {
         temporary.RemoveOriginal(); // while the signals still wait
         return {};
     }

@@ -31,14 +31,6 @@
 #include "formatter/source_walk.h"
 #include "tool_runner.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KAVREL_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KAVREL_TEST_ASAN 1
-#endif
-#endif
-
 namespace kavrel::formatter::testing {
 namespace {
 
@@ -386,7 +378,12 @@ TEST(HostileTest, MaxSizeValuesOutOfRangeAreBadUsage) {
 // 6. An interrupted run removes its temporaries, its workers' too; every file is old or new.
 TEST(HostileTest, InterruptedRunsLeaveNoTemporaryBehind) {
     std::string original;
-    for (int i = 0; i < 40000; ++i)
+#ifdef KAVREL_TEST_ASAN
+    const int procedures = 10000; // ten times slower to format, and as slow to write
+#else
+    const int procedures = 40000;
+#endif
+    for (int i = 0; i < procedures; ++i)
         original += "Procedure P" + std::to_string(i) + " ( a ,b )  \nx = a+b\nEndProcedure\n";
     const FormatOutcome tidy = FormatSource(original, {});
     ASSERT_TRUE(tidy.ok);
@@ -455,7 +452,10 @@ TEST(HostileTest, InterruptedRunsLeaveNoTemporaryBehind) {
         const std::string name = std::string(strsignal(c.signal)) + " -j " + c.jobs;
         ASSERT_TRUE(seen) << name;
         if (c.killWorkers) {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << name;
+            // 2 for the files the killed workers took with them; 0 when each had sent its
+            // result before the kill.
+            EXPECT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 2 || WEXITSTATUS(status) == 0))
+                << name;
         } else {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << name;
         }

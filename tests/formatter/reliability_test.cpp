@@ -17,14 +17,6 @@
 
 #include "tool_runner.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KAVREL_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KAVREL_TEST_ASAN 1
-#endif
-#endif
-
 namespace kavrel::formatter::testing {
 namespace {
 

@@ -5,6 +5,16 @@
 #include <string>
 #include <vector>
 
+// KAVREL_TEST_ASAN in a build with AddressSanitizer, whose shadow memory does not fit under the
+// memory limits some tests set.
+#if defined(__SANITIZE_ADDRESS__)
+#define KAVREL_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KAVREL_TEST_ASAN 1
+#endif
+#endif
+
 namespace kavrel::formatter::testing {
 
 struct ToolRun {
