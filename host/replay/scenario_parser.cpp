@@ -138,8 +138,8 @@ void ApplySetting(host::SessionSettings& settings, std::string_view key, std::st
         else if (value == "none")
             settings.indentMode = host::IndentMode::None;
         else
-            throw ScenarioError(
-                line, "indent-mode is sensitive, block, columns or none, not " + Quoted(value));
+            throw ScenarioError(line, "indent-mode is sensitive, block, columns or none, not " +
+                                          Quoted(value));
     } else if (key == "host-indent") {
         // The scenario files' own spelling: the host indentation in columns, or none.
         settings.indentMode =
