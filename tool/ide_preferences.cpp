@@ -1,7 +1,8 @@
 #include "ide_preferences.h"
 
-#include <cctype>
 #include <string>
+
+#include "ini_text.h"
 
 namespace kavrel::tool {
 
@@ -9,23 +10,6 @@ namespace {
 
 constexpr std::string_view HighlightOffKey = "SelectionRepeatColor_Disabled";
 constexpr std::string_view EditorGroup = "Editor";
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // A number as the IDE reads one back: leading digits count, anything else reads as 0.
 long long LeadingNumber(std::string_view text) {
@@ -66,20 +50,20 @@ IdePreferences ParseIdePreferences(std::string_view fileText) {
     bool editorGroup = false;
     while (!fileText.empty()) {
         const std::size_t end = fileText.find('\n');
-        std::string_view line = Trim(fileText.substr(0, end));
+        std::string_view line = TrimBlanks(fileText.substr(0, end));
         fileText = end == std::string_view::npos ? std::string_view() : fileText.substr(end + 1);
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
         if (line.front() == '[') {
             const std::size_t close = line.find(']');
             editorGroup = close != std::string_view::npos &&
-                          EqualsIgnoringCase(Trim(line.substr(1, close - 1)), EditorGroup);
+                          EqualsIgnoringCase(TrimBlanks(line.substr(1, close - 1)), EditorGroup);
             continue;
         }
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos ||
-            !EqualsIgnoringCase(Trim(line.substr(0, equals)), HighlightOffKey))
+            !EqualsIgnoringCase(TrimBlanks(line.substr(0, equals)), HighlightOffKey))
             continue;
-        (editorGroup ? inEditor : elsewhere) = LeadingNumber(Trim(line.substr(equals + 1)));
+        (editorGroup ? inEditor : elsewhere) = LeadingNumber(TrimBlanks(line.substr(equals + 1)));
     }
     IdePreferences preferences;
     const std::optional<long long> disabled = inEditor ? inEditor : elsewhere;

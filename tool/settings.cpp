@@ -1,31 +1,13 @@
 #include "settings.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
+
+#include "ini_text.h"
 
 namespace kavrel::tool {
 
 namespace {
-
-bool IsAsciiSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsAsciiSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsAsciiSpace(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // A whole number in PureBasic notation: decimal, or $ and hex digits. No sign, no blanks inside.
 std::optional<std::int64_t> ParseNumber(std::string_view text) {
@@ -131,20 +113,20 @@ const char* HighlightModeName(HighlightMode mode) {
 }
 
 std::optional<std::int64_t> ParseColour(std::string_view text) {
-    text = Trim(text);
+    text = TrimBlanks(text);
     if (!text.empty() && text.front() == '$') {
         if (text.size() > 7) return std::nullopt; // more than $BBGGRR
         return ParseNumber(text);
     }
     if (text.size() < 3 || !EqualsIgnoringCase(text.substr(0, 3), "rgb")) return std::nullopt;
-    text = Trim(text.substr(3));
+    text = TrimBlanks(text.substr(3));
     if (text.size() < 2 || text.front() != '(' || text.back() != ')') return std::nullopt;
     text = text.substr(1, text.size() - 2);
     std::int64_t colour = 0;
     for (int part = 0; part < 3; ++part) {
         std::size_t comma = text.find(',');
         if ((part < 2) == (comma == std::string_view::npos)) return std::nullopt;
-        std::optional<std::int64_t> value = ParseNumber(Trim(text.substr(0, comma)));
+        std::optional<std::int64_t> value = ParseNumber(TrimBlanks(text.substr(0, comma)));
         if (!value || *value > 255) return std::nullopt;
         colour |= *value << (8 * part);
         text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
@@ -180,7 +162,7 @@ ParsedSettings ParseSettings(std::string_view fileBytes) {
             parsed.problems.push_back({lineNumber, std::move(message)});
         };
 
-        line = Trim(line);
+        line = TrimBlanks(line);
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
         if (line.front() == '[') {
             // The file has one group; its header is optional and any other is a typo.
@@ -193,10 +175,10 @@ ParsedSettings ParseSettings(std::string_view fileBytes) {
             problem("expected \"Name = value\", found " + Quoted(line));
             continue;
         }
-        std::string_view key = Trim(line.substr(0, equals));
+        std::string_view key = TrimBlanks(line.substr(0, equals));
         std::string_view value = line.substr(equals + 1);
         // A comment may follow the value; no value contains ';'.
-        value = Trim(value.substr(0, value.find(';')));
+        value = TrimBlanks(value.substr(0, value.find(';')));
 
         if (EqualsIgnoringCase(key, "SeparatorWidth")) {
             std::optional<std::int64_t> width = ParseNumber(value);
