@@ -114,7 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const kavrel::fuzzing::TimedWork timedAgain;
         const auto again = FormatSource(outcome.text, options);
         timedAgain.Check(kFormatBound, 2 * outcome.text.size(), "formatting the formatted text");
-        if (!again.ok || again.text != outcome.text)
+        // A formatted text above the size limit is one the program would not take as input: its
+        // second pass may be refused for the growth it could have, and that is no instability.
+        const bool tooLargeToTakeAgain =
+            !again.ok && outcome.text.size() > kavrel::formatter::kDefaultSizeLimit;
+        if (!tooLargeToTakeAgain && (!again.ok || again.text != outcome.text))
             Fail("a second pass changed the formatted text", outcome.text, again.text);
     }
 

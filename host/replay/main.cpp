@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         "[--messages-only] FILE...\n";
     bool print = false;
     bool ideDefaults = false;
-    kavrel::host::SessionSettings defaults;
+    kavrel::host::SessionSettings defaults = kavrel::replay::ScenarioDefaults();
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];

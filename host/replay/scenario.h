@@ -117,9 +117,14 @@ struct Scenario {
     std::vector<std::variant<KeysSection, Check>> sections;
 };
 
+// The settings of a file that gives none, as scenario files have always been written: tab width
+// 4 and the host indentation in columns, not the IDE's own defaults (those are the second play).
+host::SessionSettings ScenarioDefaults();
+
 // Throws ScenarioError for a malformed file. A setting the file does not give keeps its value
 // in defaults.
-Scenario ParseScenario(std::string_view content, const host::SessionSettings& defaults = {});
+Scenario ParseScenario(std::string_view content,
+                       const host::SessionSettings& defaults = ScenarioDefaults());
 
 // The play with the IDE's defaults: false when the file is written for other IDE preferences
 // and has no checks for the defaults (it is not played so). Otherwise the settings take the

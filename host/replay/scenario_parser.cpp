@@ -133,14 +133,17 @@ void ApplySetting(host::SessionSettings& settings, std::string_view key, std::st
             settings.indentMode = host::IndentMode::Sensitive;
         else if (value == "block")
             settings.indentMode = host::IndentMode::Block;
+        else if (value == "columns")
+            settings.indentMode = host::IndentMode::Columns;
         else if (value == "none")
             settings.indentMode = host::IndentMode::None;
         else
-            throw ScenarioError(line,
-                                "indent-mode is sensitive, block or none, not " + Quoted(value));
+            throw ScenarioError(line, "indent-mode is sensitive, block, columns or none, not " +
+                                          Quoted(value));
     } else if (key == "host-indent") {
-        // The older spelling of indent-mode block / none.
-        settings.indentMode = YesNo(value, line) ? host::IndentMode::Block : host::IndentMode::None;
+        // The scenario files' own spelling: the host indentation in columns, or none.
+        settings.indentMode =
+            YesNo(value, line) ? host::IndentMode::Columns : host::IndentMode::None;
     } else if (key == "case-correction") {
         settings.caseCorrection = YesNo(value, line);
     } else if (key == "ide-highlight") {
@@ -456,6 +459,13 @@ std::string ResolveEscapes(std::string_view argument) {
         out.push_back(argument[i]);
     }
     return out;
+}
+
+host::SessionSettings ScenarioDefaults() {
+    host::SessionSettings settings;
+    settings.tabWidth = 4;
+    settings.indentMode = host::IndentMode::Columns;
+    return settings;
 }
 
 Scenario ParseScenario(std::string_view content, const host::SessionSettings& defaults) {

@@ -413,6 +413,14 @@ void IndentNewLineAsBlock(HWND editor) {
     Ask(editor, sci::SCI_REPLACESEL, 0, reinterpret_cast<LPARAM>(indentation.c_str()));
 }
 
+void IndentNewLineInColumns(HWND editor) {
+    const auto line = Ask(editor, sci::SCI_LINEFROMPOSITION, Ask(editor, sci::SCI_GETCURRENTPOS));
+    if (line <= 0) return;
+    const auto above = Ask(editor, sci::SCI_GETLINEINDENTATION, line - 1);
+    Ask(editor, sci::SCI_SETLINEINDENTATION, line, above);
+    Ask(editor, sci::SCI_GOTOPOS, Ask(editor, sci::SCI_GETLINEINDENTPOSITION, line));
+}
+
 void ReindentSensitive(HWND editor, std::int64_t first, std::int64_t last) {
     const std::int64_t tab = std::max<LRESULT>(1, Ask(editor, sci::SCI_GETTABWIDTH));
     const bool useTabs = Ask(editor, sci::SCI_GETUSETABS) != 0;

@@ -12,6 +12,9 @@ namespace kavrel::host {
 enum class IndentMode {
     Sensitive, // the IDE's default: the line left and the new line re-indented by keywords
     Block,     // the new line starts with the leading blanks of the line above
+    Columns,   // the new line takes the line above's indentation in columns (blanks that moved
+               // down with the text are part of it), the caret after it: what scenario files
+               // call host-indent, the host indentation every kavrel version was written against
     None       // the new line starts at column 0
 };
 
@@ -25,6 +28,8 @@ void PrepareIdeEditor(HWND editor, bool repeatHighlight);
 
 // The indentation of the new line after a line end was added, in Block mode.
 void IndentNewLineAsBlock(HWND editor);
+// The same in Columns mode.
+void IndentNewLineInColumns(HWND editor);
 // Sensitive mode: the line left and the new line re-indented in one undo action, the caret at the
 // new line's indentation.
 void IndentNewLineSensitive(HWND editor);

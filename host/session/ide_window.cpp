@@ -135,6 +135,7 @@ LRESULT CALLBACK IdeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             if (!IsLastLineEndCharacter(editor, record->ch)) break;
             if (options.indentMode == IndentMode::Sensitive) IndentNewLineSensitive(editor);
             if (options.indentMode == IndentMode::Block) IndentNewLineAsBlock(editor);
+            if (options.indentMode == IndentMode::Columns) IndentNewLineInColumns(editor);
             break;
         case sci::SCN_MODIFIED:
             if ((record->modificationType & (sci::SC_MOD_INSERTTEXT | sci::SC_MOD_DELETETEXT)) &&

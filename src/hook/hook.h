@@ -40,7 +40,8 @@ struct EditorBinding {
 struct HookState {
     EditorBinding Binding;
     // The last insertion the user's edit performed: its position and the lines it added. Written
-    // by the notification dispatch; read by OnPasteDone and SelectRange (a paste's range).
+    // by the notification dispatch; InsertLines read by OnPasteDone (is the paste reformatted),
+    // InsertPos by SelectRange (the paste's range starts on its line).
     Position InsertPos = 0;
     std::int64_t InsertLines = 0;
     // How many of the library's own calls (a served notification, a paste reformat) are open. A

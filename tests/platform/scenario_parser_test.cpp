@@ -179,7 +179,7 @@ TEST(ScenarioParser, MalformedFilesNameTheLineAtFault) {
         {"unknown section", "--- doc\n‸\n--- checks\n", 3, "unknown section 'checks'"},
         {"hide backwards", "--- doc\n‸\n--- keys\nhide 4 2\n", 4, "before the first"},
         {"bad indent mode", "--- settings\nindent-mode keyword\n--- doc\n‸\n", 2,
-         "sensitive, block or none"},
+         "sensitive, block, columns or none"},
         {"bad preferences", "--- settings\nide-preferences all\n--- doc\n‸\n", 2, "defaults"},
         {"bad word chars", "--- settings\nword-chars pb\n--- doc\n‸\n", 2, "ide or scintilla"},
         {"doc for one play", "--- doc ide-defaults\n‸\n", 1, "only expect, marks and ide-marks"},
@@ -211,9 +211,15 @@ TEST(ScenarioParser, IdePreferencesAndTheTabKey) {
     EXPECT_TRUE(scenario.ideDeclared);
     EXPECT_EQ(std::get<PressKey>(std::get<KeysSection>(scenario.sections[0]).actions[0].what).key,
               Key::Tab);
-    // A file without any of them is written for the plain host: Block, nothing of the IDE's own.
+    // A file without any of them is written for the plain host: the new line takes the line
+    // above's indentation in columns, the tab width is 4, nothing of the IDE's own.
     const Scenario plain = ParseScenario("--- doc\n‸\n");
-    EXPECT_EQ(plain.settings.indentMode, host::IndentMode::Block);
+    EXPECT_EQ(plain.settings.indentMode, host::IndentMode::Columns);
+    EXPECT_EQ(plain.settings.tabWidth, 4);
+    EXPECT_EQ(ParseScenario("--- settings\nhost-indent yes\n--- doc\n‸\n").settings.indentMode,
+              host::IndentMode::Columns);
+    EXPECT_EQ(ParseScenario("--- settings\nindent-mode block\n--- doc\n‸\n").settings.indentMode,
+              host::IndentMode::Block);
     EXPECT_FALSE(plain.settings.caseCorrection || plain.settings.repeatHighlight ||
                  plain.settings.ideWordChars || plain.ideDeclared);
 }

@@ -100,6 +100,7 @@ void SelectAPear(EditorControl& editor) {
 }
 
 // Waits until the tool has published a record newer than `before`, then lets the library see it.
+// `before` is read ahead of the change: the tool may publish before the caller looks again.
 bool Republished(ServedIde& served, std::int64_t before) {
     EditorControl& editor = served.ide.Editor(0);
     // The tool looks at the files every second; a loaded machine may keep it waiting longer.
@@ -216,8 +217,9 @@ WINDOWS_TEST(PauseAndResumeStopAndRestartServing) {
     if (!served.served) return;
     EditorControl& first = served.ide.Editor(0);
     EditorControl& second = served.ide.Editor(1);
+    const std::int64_t before = ParentStamp(first);
     CHECK(WriteText(served.folder + "\\kavrel.ini", "Highlight = on\r\n"));
-    CHECK(Republished(served, ParentStamp(first)));
+    CHECK(Republished(served, before));
     SelectAPear(first);
     CHECK_EQ(OccurrenceRuns(first), 3);
 
@@ -271,20 +273,25 @@ WINDOWS_TEST(TheHighlightFollowsTheIdesPreferencesAndTheSetting) {
     CHECK_EQ(OccurrenceRuns(editor), 0);
     CHECK(Contains(served.Status(), "highlight: off (Highlight = auto"));
 
+    std::int64_t before = ParentStamp(editor);
     CHECK(WriteText(preferences, "[Editor]\r\nSelectionRepeatColor_Disabled = 1\r\n"));
-    CHECK(Republished(served, ParentStamp(editor)));
+    CHECK(Republished(served, before));
     SelectAPear(editor);
     CHECK_EQ(OccurrenceRuns(editor), 3);
     CHECK(Contains(served.Status(), "highlight: on"));
 
     // Turned off by the setting: the marks go at the next notification.
+    before = ParentStamp(editor);
     CHECK(WriteText(served.folder + "\\kavrel.ini", "Highlight = off\r\n"));
-    CHECK(Republished(served, ParentStamp(editor)));
+    CHECK(Republished(served, before));
     CHECK_EQ(OccurrenceRuns(editor), 0);
 
-    CHECK(WriteText(preferences, "[Editor]\r\nSelectionRepeatColor_Disabled = 0\r\n"));
+    // The setting first: "on" holds whatever the IDE's file says, so a republish seen between
+    // the two writes already has the highlight on.
+    before = ParentStamp(editor);
     CHECK(WriteText(served.folder + "\\kavrel.ini", "Highlight = on\r\n"));
-    CHECK(Republished(served, ParentStamp(editor)));
+    CHECK(WriteText(preferences, "[Editor]\r\nSelectionRepeatColor_Disabled = 0\r\n"));
+    CHECK(Republished(served, before));
     SelectAPear(editor);
     CHECK_EQ(OccurrenceRuns(editor), 3);
 }

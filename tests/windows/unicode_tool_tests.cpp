@@ -83,7 +83,15 @@ WINDOWS_TEST(TheWholeSessionWorksInFoldersOfAnyName) {
         const std::string ini = ReadText(preferences + "\\kavrel.ini");
         Expect(ini.starts_with(Bom) && Contains(ini, "\r\nHighlightColour = RGB(255, 200, 0)\r\n"),
                who + ": kavrel.ini as written: " + ini);
-        const std::string log = ReadText(preferences + "\\kavrel-tool.log");
+        // The tool writes its log lines as it goes: the one naming the DLL may follow the
+        // first styling by a moment.
+        std::string log;
+        PumpUntil(
+            [&] {
+                log = ReadText(preferences + "\\kavrel-tool.log");
+                return Contains(log, "with " + install + "\\kavrel.dll");
+            },
+            5000);
         Expect(log.starts_with(Bom), who + ": the log has no byte-order mark");
         Expect(Contains(log, "wrote the default settings to " + preferences + "\\kavrel.ini\r\n"),
                who + ": the log does not name the settings file: " + log);
