@@ -387,7 +387,9 @@ TEST(HostileTest, InterruptedRunsLeaveNoTemporaryBehind) {
         original += "Procedure P" + std::to_string(i) + " ( a ,b )  \nx = a+b\nEndProcedure\n";
     const FormatOutcome tidy = FormatSource(original, {});
     ASSERT_TRUE(tidy.ok);
-    const std::vector<std::string> names = {"a.pb", "b.pb", "c.pb"};
+    // Twice as many files as workers: when the first temporary appears, files are still to come,
+    // so the signal always meets a run at work.
+    const std::vector<std::string> names = {"a.pb", "b.pb", "c.pb", "d.pb", "e.pb", "f.pb"};
     struct Case {
         int signal;
         const char* jobs;
