@@ -72,9 +72,11 @@ constexpr SpacingRule spacingRules[] = {
     // left alone, together with the blanks around the pair.
     {R"((?:(?<![ \t])|(?![ \t]))[ \t]*(?<!:):(?!:)[ \t]*)", " : ", RuleKind::Literal,
      [](const Text& t) { return HoldsAny(t, {":"}); }},
-    // «XOr» is how the IDE writes Xor: its case correction puts it so.
-    {R"((?:(?<![ \t])|(?![ \t]))[ \t]*\b(And|Or|X[oO]r|As)\b[ \t]*)", R"( \1 )",
-     RuleKind::WithGroups,
+    // «XOr» is how the IDE writes Xor: its case correction puts it so. A byte above 0x7F is part
+    // of a word, as the editor's word searches have it: «éOr» is no operator, and spacing it
+    // would make a line continued that was not (or the reverse) between one pass and the next.
+    {R"((?:(?<![ \t])|(?![ \t]))[ \t]*(?<![\w\x80-\xff])(And|Or|X[oO]r|As)(?![\w\x80-\xff])[ \t]*)",
+     R"( \1 )", RuleKind::WithGroups,
      [](const Text& t) {
          return HoldsAny(t, {"And", "Or", "Xor", "As"});
      }},
@@ -141,6 +143,15 @@ bool BlankBelongsBeforeParenthesis(const Text& text, std::size_t runStart) {
     if (wordStart > 0 &&
         std::string_view("#*\\.@?").find(text[wordStart - 1]) != std::string_view::npos)
         return false;
+    // Nor is a member written apart from its ".": the member rule, later in the chain, joins
+    // «obj . EndIf» into «obj.EndIf», and the next pass would then take the blank away.
+    std::size_t dot = wordStart;
+    while (dot > 0 && IsSpaceOrTab(text[dot - 1])) --dot;
+    if (dot < wordStart && dot > 0 && text[dot - 1] == '.') {
+        std::size_t owner = dot - 1;
+        while (owner > 0 && IsSpaceOrTab(text[owner - 1])) --owner;
+        if (owner > 0 && IsWordByte(text[owner - 1])) return false;
+    }
     const KeywordProperties* keyword =
         FindKeyword(std::string_view(text.data() + wordStart, runStart - wordStart));
     return keyword && keyword->keepsBlankBeforeParenthesis;

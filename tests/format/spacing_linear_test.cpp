@@ -28,7 +28,7 @@ const PlainRule plainRules[] = {
     {R"([ \t]*(?<!:):[ \t]+:$)", "::", false, true},
     {R"([ \t]*,[ \t]*)", ", ", false, false},
     {R"([ \t]*(?<!:):(?!:)[ \t]*)", " : ", false, false},
-    {R"([ \t]*\b(And|Or|Xor|As)\b[ \t]*)", R"( \1 )", true, false},
+    {R"([ \t]*(?<![\w\x80-\xff])(And|Or|Xor|As)(?![\w\x80-\xff])[ \t]*)", R"( \1 )", true, false},
     {R"(\b(If|Not)\b[ \t]*)", R"(\1 )", true, false},
     {R"((\w+)\b[ \t]*\.[ \t]*\b(\w+)\b)", R"(\1.\2)", true, false},
 };

@@ -81,6 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
         SegmentCase{"Case (1)", "Case (1)", CodeStart},
         SegmentCase{"x = a XOr (b)", "x = a XOr (b)"}, SegmentCase{"p\\Step (1)", "p\\Step(1)"},
         SegmentCase{"#To (1)", "#To(1)"}, SegmentCase{"a.Step (1)", "a.Step(1)"},
+        // ... also written apart from its "." (the member rule joins them only later).
+        SegmentCase{"x = obj . EndIf (1)", "x = obj.EndIf(1)"},
+        SegmentCase{"obj.\tStep\t(1)", "obj.Step(1)"},
+        SegmentCase{"a.b . Step (1)", "a.b . Step(1)"},
+        SegmentCase{"x = 1. While (a)", "x = 1.While(a)"},
         // After a number, a "," or a ":" as before; their own rules space them.
         SegmentCase{"x = 1 (", "x = 1("}, SegmentCase{"a , (b)", "a, (b)"},
         SegmentCase{"a : (b)", "a : (b)"},
@@ -160,6 +165,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SegmentCase{"a  And  b", "a And b"}, SegmentCase{"a and b", "a and b"},
         SegmentCase{"a OR b", "a OR b"}, SegmentCase{"Order = 1", "Order = 1"},
+        // A byte above 0x7F belongs to the word, as in the editor's word searches.
+        SegmentCase{"x = a\xe9"
+                    "Or",
+                    "x = a\xe9"
+                    "Or"},
+        SegmentCase{"a\xe9"
+                    "And\xe9"
+                    "b",
+                    "a\xe9"
+                    "And\xe9"
+                    "b"},
+        SegmentCase{"a \xe9  Xor  b", "a \xe9 Xor b"},
+        SegmentCase{"As\xff"
+                    "Or",
+                    "As\xff"
+                    "Or"},
         SegmentCase{"x = a Xor(b)", "x = a Xor (b)"},
         SegmentCase{"Define x.i As", "Define x.i As "},
         SegmentCase{"If(a)And(b)", "If (a) And (b)", CodeStart},

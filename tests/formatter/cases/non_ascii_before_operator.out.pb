@@ -1,0 +1,6 @@
+  x = aéOr
+  y = (béAnd
+  c)
+  If aé Or
+     d
+  EndIf
