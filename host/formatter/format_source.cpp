@@ -127,8 +127,19 @@ FormatOutcome FormatSource(std::string_view bytes, const FormatOptions& options)
         outcome.error = "binary file (contains NUL bytes), not formatted";
         return outcome;
     }
-    const bool byteOrderMark = bytes.starts_with(kByteOrderMark);
-    const std::string_view body = bytes.substr(byteOrderMark ? kByteOrderMark.size() : 0);
+    // A byte-order mark after blanks is the file's own, the blanks the first line's indentation:
+    // taken as code, it would be one once a pass moved the first line to column 0, and the next
+    // pass would format the line behind it anew.
+    std::string blanksThenBody;
+    const std::size_t leadingBlanks = std::min(bytes.find_first_not_of(" \t"), bytes.size());
+    const bool byteOrderMark = bytes.substr(leadingBlanks).starts_with(kByteOrderMark);
+    std::string_view body = bytes.substr(byteOrderMark ? kByteOrderMark.size() : 0);
+    if (byteOrderMark && leadingBlanks > 0) {
+        blanksThenBody.reserve(bytes.size() - kByteOrderMark.size());
+        blanksThenBody.append(bytes.substr(0, leadingBlanks));
+        blanksThenBody.append(bytes.substr(leadingBlanks + kByteOrderMark.size()));
+        body = blanksThenBody;
+    }
     const bool legacy = !IsValidUtf8(body);
 
     std::string_view content;

@@ -46,10 +46,12 @@ TEST(AgreementTest, FormatterGivesWhatAPasteIntoTheEditorShows) {
         const std::string text = ReadBytes(source);
         // The scenario pastes UTF-8 with LF line ends and leaves the caret on a line of its own
         // after the text; files of that shape with two lines at least (or the paste reformats
-        // nothing) are the ones both paths see alike.
+        // nothing) are the ones both paths see alike. A byte-order mark, also after blanks, is
+        // the file's to the formatter and text to the editor.
+        const std::size_t blanks = std::min(text.find_first_not_of(" \t"), text.size());
         if (text.find('\r') != std::string::npos || !text.ends_with("\n") ||
             std::count(text.begin(), text.end(), '\n') < 2 || !IsValidUtf8(text) ||
-            text.starts_with("\xEF\xBB\xBF"))
+            text.substr(blanks).starts_with("\xEF\xBB\xBF"))
             continue;
         const ToolRun formatted = RunFormatter({source.string()});
         ASSERT_EQ(formatted.exitCode, 0) << source << formatted.err;
