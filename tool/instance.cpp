@@ -647,6 +647,18 @@ std::vector<RunningInstance> RunningInstances(DWORD ideProcessId) {
 
 namespace {
 
+// A message-only window of this process for a running instance's answer; null when none can be
+// made (the caller says so).
+HWND CreateReceiver(WNDPROC procedure, const char* className) {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = className;
+    RegisterClassA(&windowClass);
+    return CreateWindowExA(0, className, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                           windowClass.hInstance, nullptr);
+}
+
 std::string statusReply;
 
 LRESULT CALLBACK StatusReceiver(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -662,13 +674,7 @@ LRESULT CALLBACK StatusReceiver(HWND window, UINT message, WPARAM wParam, LPARAM
 } // namespace
 
 std::string QueryStatus(HWND instance) {
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = StatusReceiver;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "KavrelToolStatusReceiver";
-    RegisterClassA(&windowClass);
-    HWND receiver = CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                    nullptr, windowClass.hInstance, nullptr);
+    HWND receiver = CreateReceiver(StatusReceiver, "KavrelToolStatusReceiver");
     if (receiver == nullptr) return std::string();
     statusReply.clear();
     DWORD_PTR result = 0;
@@ -719,13 +725,7 @@ FormatOutcome FormatSource(HWND editor, DWORD timeoutMilliseconds) {
                   "--resume) or has not found the editor yet.";
         return outcome;
     }
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = FormatReceiver;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "KavrelToolFormatReceiver";
-    RegisterClassA(&windowClass);
-    HWND receiver = CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                    nullptr, windowClass.hInstance, nullptr);
+    HWND receiver = CreateReceiver(FormatReceiver, "KavrelToolFormatReceiver");
     if (receiver == nullptr) {
         outcome.message =
             "kavrel-tool could not create its window (" + ErrorText(GetLastError()) + ").";

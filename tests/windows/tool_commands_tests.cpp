@@ -18,14 +18,6 @@ std::string ToolPath() {
     return ThisProgramFolder() + "\\kavrel-tool.exe";
 }
 
-std::string Quoted(const std::string& path) {
-    return "\"" + path + "\"";
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 // One run of the tool with these arguments, the IDE stand-in pumping its messages meanwhile as
 // an idle IDE does; its exit code (999: it did not end) and what it printed.
 struct Run {

@@ -250,4 +250,26 @@ std::int64_t IndicatorColour(host::EditorControl& editor) {
     return editor.Send(sci::SCI_INDICGETFORE, 8);
 }
 
+bool TypingIsFormatted(host::EditorControl& editor) {
+    editor.Send(sci::SCI_SETTEXT, 0, reinterpret_cast<LPARAM>("Foo(a "));
+    editor.PlaceCaret(6);
+    editor.TypeCharacter(",");
+    return editor.Text() == "Foo(a, ";
+}
+
+std::string Quoted(const std::string& path) {
+    return "\"" + path + "\"";
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 } // namespace kavrel::wintest

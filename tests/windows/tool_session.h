@@ -3,6 +3,8 @@
 // a tool started on Editor startup, and the tool's process.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -92,5 +94,12 @@ void Nudge(host::EditorControl& editor);
 bool ServedAndStyled(host::EditorControl& editor);
 std::int64_t ParentStamp(host::EditorControl& editor);
 std::int64_t IndicatorColour(host::EditorControl& editor);
+// Typing "," after "Foo(a " gives "Foo(a, " when the library serves the editor.
+bool TypingIsFormatted(host::EditorControl& editor);
+
+// A path in double quotes, for a command line.
+std::string Quoted(const std::string& path);
+bool Contains(const std::string& text, const std::string& part);
+std::size_t Count(const std::string& text, const std::string& part); // overlapping ones too
 
 } // namespace kavrel::wintest

@@ -18,29 +18,6 @@ std::string ToolPath() {
     return ThisProgramFolder() + "\\kavrel-tool.exe";
 }
 
-std::string Quoted(const std::string& path) {
-    return "\"" + path + "\"";
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-std::size_t Count(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
-// Typing "," after "Foo(a " gives "Foo(a, " when the library serves the editor.
-bool TypingIsFormatted(kavrel::host::EditorControl& editor) {
-    editor.Send(sci::SCI_SETTEXT, 0, reinterpret_cast<LPARAM>("Foo(a "));
-    editor.PlaceCaret(6);
-    editor.TypeCharacter(",");
-    return editor.Text() == "Foo(a, ";
-}
-
 // What `kavrel-tool --status` prints.
 std::string Status(const std::string& folder) {
     std::string output = folder + "\\status.txt";

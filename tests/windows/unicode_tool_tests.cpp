@@ -16,28 +16,6 @@ namespace {
 constexpr std::int64_t DefaultColour = 0x00C8FF;
 constexpr char Bom[] = "\xEF\xBB\xBF";
 
-std::string Quoted(const std::string& path) {
-    return "\"" + path + "\"";
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-std::size_t Count(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
-bool TypingIsFormatted(kavrel::host::EditorControl& editor) {
-    editor.Send(sci::SCI_SETTEXT, 0, reinterpret_cast<LPARAM>("Foo(a "));
-    editor.PlaceCaret(6);
-    editor.TypeCharacter(",");
-    return editor.Text() == "Foo(a, ";
-}
-
 // A console command of the installed tool: its exit code, and what it printed in `output`.
 std::optional<DWORD> Console(const std::string& install, const std::string& arguments,
                              const std::string& outputFile, std::string& output) {
