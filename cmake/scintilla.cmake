@@ -50,6 +50,7 @@ target_include_directories(scintilla_core SYSTEM PUBLIC "${scintilla_dir}/includ
 target_compile_definitions(scintilla_core PRIVATE NDEBUG)
 # Not our code: its warnings are not ours to fix.
 target_compile_options(scintilla_core PRIVATE $<IF:$<CXX_COMPILER_ID:MSVC>,/w,-w>)
+kavrel_fuzz_untraced(TARGET scintilla_core)
 find_package(Threads REQUIRED)
 target_link_libraries(scintilla_core PUBLIC Threads::Threads)
 
