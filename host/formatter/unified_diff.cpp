@@ -20,6 +20,8 @@ constexpr std::size_t kContextLines = 3;
 // same script wherever lines are not repeated.
 constexpr long long kLargestSearch = 50'000'000;
 
+constexpr std::size_t kLinesWorthReserving = 1 << 16;
+
 enum class Op { Common, Delete, Add };
 
 struct Edit {
@@ -48,7 +50,10 @@ std::vector<std::string_view> SplitKeepingLineEnds(std::string_view text) {
 std::vector<Edit> SearchedEdits(const std::vector<std::string_view>& a,
                                 const std::vector<std::string_view>& b) {
     dtl::Diff<std::string_view, std::vector<std::string_view>> diff(a, b);
-    diff.onHuge();
+    // "Huge" only reserves the search's largest path (32 MB) at once; the search and its result
+    // are the same without it. Worth it for long files only: for the others it was most of a
+    // diff's cost.
+    if (a.size() + b.size() >= kLinesWorthReserving) diff.onHuge();
     diff.compose();
     std::vector<Edit> edits;
     for (const auto& [line, info] : diff.getSes().getSequence()) {
