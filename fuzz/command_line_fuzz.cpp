@@ -21,6 +21,7 @@
 #include "cpu_time_bound.h"
 #include "formatter/batch_run.h"
 #include "formatter/command_line.h"
+#include "formatter/engine_paste.h"
 #include "formatter/format_source.h"
 #include "formatter/unified_diff.h"
 #include "grown_document.h"
@@ -111,6 +112,12 @@ struct Planned {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // As kavrel-format runs: one engine for every text, emptied in between.
+    kavrel::formatter::ReuseEngineBetweenTexts(true);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     FuzzedDataProvider data(bytes, size);
     enum Mode { Print, Check, Diff, CheckDiff, InPlace };
@@ -120,8 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     format.useTabs = data.ConsumeBool();
     const int eol = data.ConsumeIntegralInRange<int>(0, 2);
     format.eol = eol == 1 ? EolChoice::Lf : eol == 2 ? EolChoice::CrLf : EolChoice::Keep;
-    // Worker processes now and then: a fork per run is slow.
-    const int jobs = data.ConsumeIntegralInRange<int>(0, 15) == 0 ? 3 : 1;
+    // Worker processes now and then: a run that forks them costs some twenty that do not (the
+    // sanitizers' memory is copied with the process).
+    const int jobs = data.ConsumeIntegralInRange<int>(0, 63) == 0 ? 3 : 1;
     const bool smallLimit = data.ConsumeBool();
     // --max-size takes sizes from one byte up.
     const std::size_t sizeLimit =
@@ -224,6 +232,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     FailingOutput failing(outputFails ? outputRoom : std::string::npos);
     std::ostream out(&failing);
     std::ostringstream err;
+    // The program's workers start with no engine: the one kept for the expectations goes first.
+    if (jobs > 1) {
+        kavrel::formatter::ReuseEngineBetweenTexts(false);
+        kavrel::formatter::ReuseEngineBetweenTexts(true);
+    }
     const kavrel::fuzzing::TimedWork timed;
     const int exitCode = kavrel::formatter::RunCommandLine(static_cast<int>(argv.size()),
                                                            argv.data(), in, out, err, false);

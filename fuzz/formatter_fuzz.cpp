@@ -13,6 +13,7 @@
 
 #include "cpu_time_bound.h"
 #include "formatter/batch_run.h"
+#include "formatter/engine_paste.h"
 #include "formatter/format_source.h"
 #include "grown_document.h"
 
@@ -75,6 +76,13 @@ bool OutputWouldBeHuge(const std::string& input) {
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // As kavrel-format runs: one engine for every text, emptied in between. Its start cost more
+    // than the formatting of a short text.
+    kavrel::formatter::ReuseEngineBetweenTexts(true);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
