@@ -195,8 +195,8 @@ std::vector<std::string> Trace(const Scenario& scenario) {
                << "  marks:\n"
                << VisibleListing(EncodeRunMarks(text, player.IndicatorRuns()), "    ")
                << "  ide-marks:\n"
-               << VisibleListing(EncodeRunMarks(text, player.IndicatorRuns(host::IdeRepeatIndicator)),
-                                 "    ");
+               << VisibleListing(
+                      EncodeRunMarks(text, player.IndicatorRuns(host::IdeRepeatIndicator)), "    ");
         moments.push_back(moment.str());
     };
     for (const auto& section : scenario.sections) {
@@ -231,8 +231,7 @@ RunOutcome CompareShortcuts(const Scenario& scenario) {
     for (std::size_t i = 0; i < std::max(with.size(), without.size()); ++i) {
         const std::string a = i < with.size() ? with[i] : "(nothing)\n";
         const std::string b = i < without.size() ? without[i] : "(nothing)\n";
-        if (a != b)
-            return {false, "  with the line shortcuts:\n" + a + "  without them:\n" + b};
+        if (a != b) return {false, "  with the line shortcuts:\n" + a + "  without them:\n" + b};
     }
     return {};
 }

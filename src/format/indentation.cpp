@@ -53,7 +53,8 @@ Text IndentationFor(std::int64_t columns) {
 bool ViewHoldsIndentation(const LineView& view, const Text& wanted) {
     const Position indentEnd = ViewIndentPosition(view);
     return indentEnd - view.start == TextLength(wanted) &&
-           std::equal(wanted.begin(), wanted.end(), view.bytes.bytes + (view.start - view.bytes.start));
+           std::equal(wanted.begin(), wanted.end(),
+                      view.bytes.bytes + (view.start - view.bytes.start));
 }
 
 // Whether the document holds `wanted` at `start`, read with one copy.
