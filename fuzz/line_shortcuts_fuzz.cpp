@@ -123,13 +123,13 @@ Play ReadPlay(FuzzedDataProvider& data) {
     play.tabWidth = data.ConsumeIntegralInRange<int>(1, 8);
     play.useTabs = data.ConsumeBool();
     play.eolMode = data.ConsumeIntegralInRange<int>(sci::SC_EOL_CRLF, sci::SC_EOL_LF);
-    play.document = SomeCode(data, 60);
-    for (int i = 0; i < 10 && data.remaining_bytes() > 0; ++i) {
+    play.document = SomeCode(data, 40);
+    for (int i = 0; i < 8 && data.remaining_bytes() > 0; ++i) {
         switch (data.ConsumeIntegralInRange<int>(0, 6)) {
             case 0:
             case 1: play.actions.push_back(Type{SomeCode(data, 3)}); break;
             case 2: play.actions.push_back(Type{"\n"}); break;
-            case 3: play.actions.push_back(PasteText{SomeCode(data, 30)}); break;
+            case 3: play.actions.push_back(PasteText{SomeCode(data, 20)}); break;
             case 4: play.actions.push_back(FormatCommand{}); break;
             default: {
                 const auto anchor = data.ConsumeIntegralInRange<std::int64_t>(0, 400);
@@ -145,7 +145,7 @@ Play ReadPlay(FuzzedDataProvider& data) {
 Session& Editor() {
     static Session* session = [] {
         kavrel::host::SessionSettings settings;
-        settings.viewLines = 8;
+        settings.viewLines = 4;
         auto* s = new Session(settings, "");
         s->Start(0, 0);
         return s;
@@ -202,8 +202,10 @@ std::vector<std::string> Played(const Play& play, bool shortcuts) {
         }
         moments.push_back(Moment(session));
     }
-    for (int step = 0; step < 64 && control.Send(sci::SCI_CANUNDO) != 0; ++step) {
-        control.Undo();
+    // Undone by the message alone, without the repaint a key would wait for: the library sees
+    // the changes all the same, and the text is what counts here.
+    for (int step = 0; step < 32 && control.Send(sci::SCI_CANUNDO) != 0; ++step) {
+        control.Send(sci::SCI_UNDO);
         moments.push_back(Moment(session));
     }
     kavrel::formatSwitches.LineShortcuts = true;

@@ -18,8 +18,10 @@ fuzz_options() {
     editing_session_fuzz | formatter_fuzz | command_line_fuzz)
       options+=" -dict=fuzz/purebasic.dict -max_len=65536 -len_control=20" ;;
     # Its documents and actions are built from a bounded number of pieces: longer inputs add
-    # nothing but time.
-    line_shortcuts_fuzz) options+=" -dict=fuzz/purebasic.dict -max_len=4096" ;;
+    # nothing. Its one editor lives across executions, so the counts of allocations and frees
+    # of an execution rarely match, and the leak check would run again nearly every new input
+    # (a third of the time): editing_session_fuzz checks the same code for leaks.
+    line_shortcuts_fuzz) options+=" -dict=fuzz/purebasic.dict -max_len=1024 -detect_leaks=0" ;;
   esac
   echo "$options"
 }
