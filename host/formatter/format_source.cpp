@@ -96,8 +96,7 @@ public:
 #ifdef _WIN32
         expected_ += size + 1;
 #else
-        line_.assign(content);
-        const KeywordSteps steps = CountKeywordSteps(line_, 0);
+        const KeywordSteps steps = CountKeywordStepsOf(content, 0);
         const std::int64_t own = std::max<std::int64_t>(0, depth_ + steps.before);
         depth_ = std::max<std::int64_t>(0, depth_ + steps.before + steps.after);
         const std::uint64_t width =
@@ -121,7 +120,6 @@ private:
     std::uint64_t expected_ = 0;
     std::int64_t depth_ = 0;
     bool first_ = true;
-    std::string line_;
 };
 
 // What the walk on the way in finds out about a file's lines, and the lines the engine gets.
