@@ -83,7 +83,7 @@ public:
     void Select(std::int64_t anchor, std::int64_t caret); // a drag from anchor to caret
     // Line ends converted to the document's mode; afterwards the clipboard holds what it held
     // before, and no copy of the text is kept.
-    void Paste(std::string text);
+    void Paste(std::string_view text);
     void Undo();
     void Redo();
     void ScrollTo(std::int64_t documentLine);

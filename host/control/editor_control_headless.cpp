@@ -258,11 +258,11 @@ void EditorControl::MoveEnd() {
 
 // As on Windows, the clipboard is the paste's only while it lasts: a formatted file's text must not
 // stay behind in it (the clipboard's shape, rectangular or whole lines, comes back as plain text).
-void EditorControl::Paste(std::string text) {
-    std::string before = impl_->control.Clipboard();
-    impl_->control.SetClipboard(std::move(text));
+// The text is lent to the paste, not copied: the document's copy is the only one made.
+void EditorControl::Paste(std::string_view text) {
+    impl_->control.LendClipboard(text);
     Send(sci::SCI_PASTE);
-    impl_->control.SetClipboard(std::move(before));
+    impl_->control.EndLending();
     Pump();
 }
 

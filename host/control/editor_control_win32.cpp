@@ -324,7 +324,7 @@ void EditorControl::MoveEnd() {
 // The control converts the clipboard's line ends to the document's mode as it pastes. The
 // clipboard is ours from before the text goes on it until what it held before is back: a host
 // that formats files must not cost the user what they copied.
-void EditorControl::Paste(std::string text) {
+void EditorControl::Paste(std::string_view text) {
     HANDLE mutex = CreateMutexW(nullptr, FALSE, ClipboardMutexName);
     if (mutex != nullptr) WaitForSingleObject(mutex, INFINITE);
     const std::vector<ClipboardItem> before = TakeClipboard(impl_->window);

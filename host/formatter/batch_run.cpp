@@ -347,9 +347,10 @@ std::vector<std::uint64_t> InputSizes(const std::vector<std::string>& files,
 
 // A rewrite killed between its temporary and the rename leaves the temporary behind; the next
 // run in that folder removes it.
-void RemoveStaleTemporariesBeside(const std::vector<std::string>& files, std::ostream& err) {
+void RemoveStaleTemporariesBeside(const std::vector<std::string>& files, RealFolders& real,
+                                  std::ostream& err) {
     std::set<std::string> folders;
-    for (const auto& file : files) folders.insert(TemporaryFolderOf(file));
+    for (const auto& file : files) folders.insert(real.Of(file));
     for (const auto& folder : folders) {
         if (folder.empty()) continue;
         for (const auto& removed : RemoveStaleTemporaries(folder))
@@ -387,7 +388,8 @@ int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, B
 
     ReadResult standardInput;
     if (NamesStandardInput(sources.files)) standardInput = ReadStandardInput(io, options.sizeLimit);
-    if (options.inPlace) RemoveStaleTemporariesBeside(sources.files, io.err);
+    RealFolders realFolders;
+    if (options.inPlace) RemoveStaleTemporariesBeside(sources.files, realFolders, io.err);
     const std::vector<FileSettings> settings = SettingsOfEach(sources.files, options, io.err);
 
     Output output(io.out);
@@ -403,7 +405,7 @@ int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, B
         },
         [&](std::size_t index, JobResult result) {
             if (options.inPlace && result.status == kChanged)
-                rewrittenFolders.insert(RewrittenFolderOf(sources.files[index]));
+                rewrittenFolders.insert(realFolders.Of(sources.files[index]));
             results.Arrived(index, std::move(result));
         },
         kFailed);

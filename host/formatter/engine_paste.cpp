@@ -19,10 +19,6 @@ namespace {
 // afterwards.
 constexpr std::size_t kLineBreaksThatReformat = 2;
 
-std::size_t LineBreaks(std::string_view text) {
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-}
-
 bool reuseEngine = false;
 // The engine kept between texts while it is reused; turning reuse off drops it.
 host::Session* keptEngine = nullptr;
@@ -86,23 +82,34 @@ void ReuseEngineBetweenTexts(bool reuse) {
     if (!reuse) DropKeptEngine();
 }
 
-std::string PasteIntoEngine(std::string text, const EngineSettings& settings,
-                            const std::function<void(std::string_view lines)>& read) {
-    if (text.empty()) {
+std::string PasteIntoEngine(PastedLines text, const EngineSettings& settings,
+                            const std::function<void(std::string_view text)>& read) {
+    if (text.lines == 0) {
         read({});
         return {};
     }
-    const std::size_t lines = LineBreaks(text);
-    for (std::size_t breaks = lines; breaks < kLineBreaksThatReformat; ++breaks) text += '\n';
-    const std::size_t pastedBreaks = std::max(lines, kLineBreaksThatReformat);
+    if (text.lines < kLineBreaksThatReformat) {
+        if (text.made.empty()) text.made = text.own;
+        text.made.append(kLineBreaksThatReformat - text.lines, '\n');
+    }
+    const std::size_t pastedBreaks = std::max(text.lines, kLineBreaksThatReformat);
+    const std::string_view pasted = text.made.empty() ? text.own : std::string_view(text.made);
 
     KeptEngineCheck check;
     std::unique_ptr<host::Session> fresh;
     host::Session& session = SessionFor(settings, fresh);
     // Without the library the paste would come back as it went in: say so, never "unchanged".
     if (std::string problem = host::KavrelLoadProblem(); !problem.empty()) return problem;
-    session.Paste(std::move(text)); // the editor's document is the only copy from here on
     host::EditorControl& editor = session.Control();
+    // Room for the text as the reformat leaves it, and for its lines, before the paste: grown
+    // during the reformat, the document would be copied whole with both copies held.
+    editor.Send(sci::SCI_ALLOCATE, std::max(settings.roomBytes, pasted.size()));
+    editor.Send(sci::SCI_ALLOCATELINES, pastedBreaks + 1);
+    // Room the control could not get leaves its buffer's books wrong: nothing may go into it.
+    if (editor.Send(sci::SCI_GETSTATUS) == sci::SC_STATUS_BADALLOC) throw std::bad_alloc();
+    session.Paste(pasted);
+    // The editor's document is the only copy from here on.
+    std::string().swap(text.made); // (assigning an empty string would keep the buffer)
 
     // The control catches its own faults and only reports them: a paste or an edit of the reformat
     // that ran out of memory left a text that is not the formatted file.
@@ -114,16 +121,14 @@ std::string PasteIntoEngine(std::string text, const EngineSettings& settings,
     // The editor's own buffer, made contiguous: the text is read where it lies.
     const auto length = static_cast<std::size_t>(editor.Length());
     const auto* data = reinterpret_cast<const char*>(editor.Send(sci::SCI_GETCHARACTERPOINTER));
-    const std::string_view formatted =
-        data != nullptr ? std::string_view(data, length) : std::string_view();
 
     // The reformat changes blanks inside lines only; a text with other line breaks than were
-    // pasted cannot be mapped back onto the file's lines.
-    if (data == nullptr || LineBreaks(formatted) != pastedBreaks)
+    // pasted cannot be mapped back onto the file's lines. The control counts CR as a break as
+    // well, so a break turned into another kind still counts as one: the reader, which splits at
+    // '\n' alone, then finds a line that no longer matches its original.
+    if (data == nullptr || static_cast<std::size_t>(editor.LineCount()) != pastedBreaks + 1)
         return "the editor's text no longer has the lines that were pasted";
-    std::size_t end = 0;
-    for (std::size_t line = 0; line < lines; ++line) end = formatted.find('\n', end) + 1;
-    read(formatted.substr(0, end));
+    read(std::string_view(data, length));
     check.Passed();
     return {};
 }

@@ -37,8 +37,4 @@ struct FormatOutcome {
 
 FormatOutcome FormatSource(std::string_view bytes, const FormatOptions& options);
 
-// Bytes, at least as many as the formatted text of a file with these lines can have where the
-// engine's own block count is at hand (not in the Windows build, whose engine is the DLL; 0 there).
-std::uint64_t FormattedSizeBound(std::string_view body, const FormatOptions& options);
-
 } // namespace kavrel::formatter

@@ -311,12 +311,6 @@ std::string ReplaceFileAtomically(const std::string& path, std::string_view byte
     return failure;
 }
 
-std::string RewrittenFolderOf(const std::string& path) {
-    std::error_code error;
-    const fs::path target = fs::canonical(path, error);
-    return error ? std::string() : target.parent_path().string();
-}
-
 void FlushFolders(const std::vector<std::string>& folders) {
     for (const std::string& folder : folders)
         if (!folder.empty()) FlushFolder(folder);
@@ -432,10 +426,6 @@ std::string ReplaceFileAtomically(const std::string& path, std::string_view byte
 }
 
 // ReplaceFileW has the system keep the replacement as one step; there is no folder to flush.
-std::string RewrittenFolderOf(const std::string&) {
-    return {};
-}
-
 void FlushFolders(const std::vector<std::string>&) {}
 
 #endif

@@ -34,8 +34,6 @@ std::string NotRewritableKind(const std::string& path);
 std::string ReplaceFileAtomically(const std::string& path, std::string_view bytes,
                                   const ReadResult& original);
 
-// The folder whose entry ReplaceFileAtomically(path) replaces (a link followed), or "".
-std::string RewrittenFolderOf(const std::string& path);
 // Flushes each folder to the disk, so that the renames in it last.
 void FlushFolders(const std::vector<std::string>& folders);
 

@@ -1,7 +1,9 @@
 #include "formatter/source_text.h"
 
 #include <cstdint>
+#include <cstring>
 
+#include "editor/text.h"
 #include "text/utf8_sequence.h"
 
 namespace kavrel::formatter {
@@ -10,16 +12,61 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// Eight bytes at a time: the word-wide tests below find a byte of interest in one step, so that a
+// line of plain ASCII costs a few steps, not one a byte.
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+std::uint64_t WordAt(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// Nonzero when a byte of the word is zero or from 0x80 (and, rarely, for a byte next to such a
+// one: the caller looks at the bytes one by one then).
+std::uint64_t ZeroOrHigh(std::uint64_t word) {
+    return ((word - kOnes) | word) & kHighs;
+}
+
+// Nonzero when a byte of the word is `byte` (or, rarely, next to one).
+std::uint64_t Holds(std::uint64_t word, char byte) {
+    const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
+    return (x - kOnes) & ~x & kHighs;
+}
+
 } // namespace
 
-bool IsValidUtf8(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const int length = host::Utf8SequenceLength(
-            reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-        if (length == 0) return false;
-        bytes.remove_prefix(length);
+LineBytes CheckLineBytes(std::string_view bytes) {
+    LineBytes found;
+    const char* data = bytes.data();
+    const std::size_t size = bytes.size();
+    std::size_t i = 0;
+    while (i < size) {
+        if (size - i >= 8 && ZeroOrHigh(WordAt(data + i)) == 0) {
+            i += 8;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(data[i]);
+        if (byte == 0) found.nul = true;
+        if (byte < 0x80 || !found.utf8) {
+            ++i;
+            continue;
+        }
+        const int length =
+            host::Utf8SequenceLength(reinterpret_cast<const unsigned char*>(data + i), size - i);
+        if (length == 0) {
+            found.utf8 = false;
+            ++i;
+        } else {
+            i += static_cast<std::size_t>(length);
+        }
     }
-    return true;
+    return found;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+    return CheckLineBytes(bytes).utf8;
 }
 
 // A legacy file's bytes travel through the editor as the characters with those numbers. This is
@@ -48,6 +95,11 @@ void AppendLegacyAsUtf8(std::string& utf8, std::string_view bytes) {
 std::optional<std::string> Utf8ToLegacy(std::string_view utf8) {
     std::string bytes;
     bytes.reserve(utf8.size());
+    if (!AppendUtf8AsLegacy(bytes, utf8)) return std::nullopt;
+    return bytes;
+}
+
+bool AppendUtf8AsLegacy(std::string& bytes, std::string_view utf8) {
     const auto* data = reinterpret_cast<const unsigned char*>(utf8.data());
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         if (data[i] < 0x80) {
@@ -56,19 +108,45 @@ std::optional<std::string> Utf8ToLegacy(std::string_view utf8) {
         }
         if ((data[i] != 0xC2 && data[i] != 0xC3) ||
             host::Utf8SequenceLength(data + i, utf8.size() - i) != 2)
-            return std::nullopt;
+            return false;
         bytes += static_cast<char>(((data[i] & 0x1F) << 6) | (data[i + 1] & 0x3F));
         ++i;
     }
-    return bytes;
+    return true;
+}
+
+bool SameApartFromBlanks(std::string_view original, std::string_view formatted, bool legacy) {
+    std::size_t i = 0, j = 0;
+    while (true) {
+        while (i < original.size() && IsSpaceOrTab(original[i])) ++i;
+        while (j < formatted.size() && IsSpaceOrTab(formatted[j])) ++j;
+        if (i == original.size() || j == formatted.size())
+            return i == original.size() && j == formatted.size();
+        const auto byte = static_cast<unsigned char>(original[i++]);
+        if (!legacy || byte < 0x80) {
+            if (formatted[j++] != static_cast<char>(byte)) return false;
+            continue;
+        }
+        // A legacy byte from 0x80 is the two-byte character of its number in the editor.
+        if (formatted.size() - j < 2 || formatted[j] != static_cast<char>(0xC0 | (byte >> 6)) ||
+            formatted[j + 1] != static_cast<char>(0x80 | (byte & 0x3F)))
+            return false;
+        j += 2;
+    }
 }
 
 bool LineWalk::Next(std::string_view& content, LineEnd& end) {
     if (rest_.empty()) return false;
-    // A plain scan: find_first_of looks each byte up in the set with a call of its own.
+    const char* data = rest_.data();
+    const std::size_t size = rest_.size();
     std::size_t at = 0;
-    while (at < rest_.size() && rest_[at] != '\n' && rest_[at] != '\r') ++at;
-    if (at == rest_.size()) {
+    while (size - at >= 8) {
+        const std::uint64_t word = WordAt(data + at);
+        if ((Holds(word, '\n') | Holds(word, '\r')) != 0) break;
+        at += 8;
+    }
+    while (at < size && data[at] != '\n' && data[at] != '\r') ++at;
+    if (at == size) {
         content = rest_;
         end = LineEnd::None;
         rest_ = {};
@@ -76,9 +154,9 @@ bool LineWalk::Next(std::string_view& content, LineEnd& end) {
     }
     content = rest_.substr(0, at);
     std::size_t length = 1;
-    if (rest_[at] == '\n') {
+    if (data[at] == '\n') {
         end = LineEnd::Lf;
-    } else if (at + 1 < rest_.size() && rest_[at + 1] == '\n') {
+    } else if (at + 1 < size && data[at + 1] == '\n') {
         end = LineEnd::CrLf;
         length = 2;
     } else {

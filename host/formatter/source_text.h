@@ -29,6 +29,13 @@ struct SourceText {
 };
 
 bool IsValidUtf8(std::string_view bytes);
+
+// What one walk over a line's bytes finds: whether it holds a NUL, and whether it is valid UTF-8.
+struct LineBytes {
+    bool nul = false;
+    bool utf8 = true;
+};
+LineBytes CheckLineBytes(std::string_view bytes);
 // Each byte from 0x80 becomes the two-byte sequence of the code point with its value.
 std::string LegacyToUtf8(std::string_view bytes);
 void AppendLegacyAsUtf8(std::string& utf8, std::string_view bytes);
@@ -36,6 +43,14 @@ void AppendLegacyAsUtf8(std::string& utf8, std::string_view bytes);
 std::string_view LineEndBytes(LineEnd end, EolChoice eol);
 // The inverse; nothing when the text holds a character above U+00FF or is not UTF-8.
 std::optional<std::string> Utf8ToLegacy(std::string_view utf8);
+// The same, appended to bytes; false (bytes then holding part of it) where Utf8ToLegacy gives
+// nothing.
+bool AppendUtf8AsLegacy(std::string& bytes, std::string_view utf8);
+
+// True when the formatted line holds the original's characters other than blanks, in order and
+// nothing else: what keeps the engine from losing, adding or changing a character of the file.
+// A legacy original is compared as the characters its bytes travel as in the editor.
+bool SameApartFromBlanks(std::string_view original, std::string_view formatted, bool legacy);
 
 // The lines of a file's bytes (after any byte-order mark) one at a time, without a copy: each
 // line's own bytes and its line end, as SplitSource takes them apart.

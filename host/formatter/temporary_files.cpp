@@ -55,10 +55,21 @@ constexpr long long kStaleTemporarySeconds = 3600;
 
 } // namespace
 
-std::string TemporaryFolderOf(const std::string& path) {
+std::string RealFolders::Of(const std::string& path) {
     std::error_code error;
-    const fs::path target = fs::canonical(path, error);
-    return error ? std::string() : target.parent_path().string();
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) {
+        const fs::path target = fs::canonical(path, error);
+        return error ? std::string() : target.parent_path().string();
+    }
+    fs::path named = fs::path(path).parent_path();
+    if (named.empty()) named = ".";
+    const auto [at, added] = resolved_.try_emplace(named.string());
+    if (added) {
+        const fs::path folder = fs::canonical(named, error);
+        at->second = error ? std::string() : folder.string();
+    }
+    return at->second;
 }
 
 std::vector<std::string> RemoveStaleTemporaries(const std::string& folder) {
@@ -81,7 +92,7 @@ std::vector<std::string> RemoveStaleTemporaries(const std::string& folder) {
 
 #else
 
-std::string TemporaryFolderOf(const std::string&) {
+std::string RealFolders::Of(const std::string&) {
     return {};
 }
 

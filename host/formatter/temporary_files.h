@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +21,18 @@ std::string TemporaryTemplate(const std::filesystem::path& target);
 // Whether a file name is one TemporaryTemplate makes.
 bool IsTemporaryName(std::string_view name);
 
-// The folder a rewrite of path puts its temporary in (the folder of the file a link leads to).
-std::string TemporaryFolderOf(const std::string& path);
+// The real folder of each file a rewrite replaces, where it puts its temporary (the folder of the
+// file a link leads to), or "" where there is none (Windows: no clean-up there). Each folder a
+// path names is resolved once: a file that is no link lies in the real folder of its path's
+// folder, and a run over thousands of files in a few folders pays a look at each file, not a
+// resolution of every part of its path.
+class RealFolders {
+public:
+    std::string Of(const std::string& path);
+
+private:
+    std::map<std::string, std::string> resolved_; // a path's folder, as named: its real folder
+};
 
 // Removes the temporaries an interrupted rewrite left in folder: regular files of this user named
 // as the rewrite names them and untouched for over an hour, nothing else. Returns the paths

@@ -107,8 +107,8 @@ HWND Session::ToolWindow() const {
     return impl_->tool->Window();
 }
 
-void Session::Paste(std::string text) {
-    impl_->control->Paste(std::move(text));
+void Session::Paste(std::string_view text) {
+    impl_->control->Paste(text);
 }
 
 void Session::PublishConfig(std::optional<std::int64_t> separatorWidth,

@@ -78,7 +78,7 @@ public:
 
     // The user's paste: the clipboard gets the text, the paste command goes to the editor
     // window as a message (so the hook sees it), then the view repaints.
-    void Paste(std::string text);
+    void Paste(std::string_view text);
     // The tool publishes a new record with a newer time stamp.
     void PublishConfig(std::optional<std::int64_t> separatorWidth,
                        std::optional<std::int64_t> colour, std::optional<bool> highlightOff = {});

@@ -15,33 +15,20 @@ bool IsWordByte(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-} // namespace
-
-bool IsInlineCodeText(const Text& line) {
-    std::size_t i = 0;
-    while (i < line.size() && IsSpaceOrTab(line[i])) ++i;
-    return i < line.size() && line[i] == '!';
-}
-
 // One pass over the line: literals are reduced to their quotes and the comment is dropped, and the
 // words of what is left are counted as they go by. A word is a run of two or more word
 // characters, not directly after "#" (a compiler constant), "*" (a pointer name) or a backslash (a
-// structure field such as «node\Next»).
-// The line becomes its stripped form.
-KeywordSteps CountKeywordSteps(Text& line, std::int64_t wordsBefore) {
+// structure field such as «node\Next»); the character before a word is the same in the line and
+// in its stripped form, which keeps every character outside the literals and their quotes.
+// `keep` gets the stripped form in pieces, in order.
+template <typename Keep>
+KeywordSteps WalkKeywords(std::string_view line, std::int64_t wordsBefore, Keep&& keep) {
     KeywordSteps steps;
-    // The code of a "!" line goes to the assembler or the C compiler as it stands: its words are
-    // not PureBasic's.
-    if (IsInlineCodeText(line)) return steps;
-
-    Text stripped;
-    stripped.reserve(line.size());
     auto countWord = [&](std::size_t start, std::size_t end) {
-        const char before = start == 0 ? '\0' : stripped[start - 1];
+        const char before = start == 0 ? '\0' : line[start - 1];
         if (end - start < 2 || before == '#' || before == '*' || before == '\\') return;
         ++steps.words;
-        const KeywordProperties* deltas =
-            FindKeyword(std::string_view(stripped.data() + start, end - start), true);
+        const KeywordProperties* deltas = FindKeyword(line.substr(start, end - start), true);
         if (!deltas) return;
         // Only the line's first word moves the line itself; a keyword further on moves only the
         // lines after it («If a : EndIf» leaves the next line where this one is).
@@ -53,37 +40,65 @@ KeywordSteps CountKeywordSteps(Text& line, std::int64_t wordsBefore) {
         }
     };
 
-    std::size_t wordStart = 0;
-    bool inWord = false;
     const std::size_t size = line.size();
-    for (std::size_t i = 0; i < size; ++i) {
+    std::size_t kept = 0; // the line up to here is handed to keep
+    std::size_t i = 0;
+    while (i < size) {
         const char c = line[i];
         if (IsWordByte(c)) {
-            if (!inWord) wordStart = stripped.size();
-            inWord = true;
-            stripped += c;
+            std::size_t end = i + 1;
+            while (end < size && IsWordByte(line[end])) ++end;
+            countWord(i, end);
+            i = end;
             continue;
         }
-        if (inWord) countWord(wordStart, stripped.size());
-        inWord = false;
         if (c == ';') { // the comment runs to the end of the line
             steps.code.hasComment = true;
-            break;
+            keep(line.substr(kept, i - kept));
+            return steps;
         }
-        stripped += c;
+        ++i;
         if (c != '"' && c != '\'') continue;
         // A literal keeps only its quotes; one left open runs to the end of the line.
-        const std::size_t close = LiteralClose(line, i);
-        if (close == Text::npos) {
+        const std::size_t close = LiteralClose(line, i - 1);
+        keep(line.substr(kept, i - kept));
+        if (close == std::string_view::npos) {
             steps.code.endsInLiteral = true;
-            break;
+            return steps;
         }
-        stripped += c;
-        i = close;
+        keep(line.substr(close, 1));
+        i = kept = close + 1;
     }
-    if (inWord) countWord(wordStart, stripped.size());
+    keep(line.substr(kept));
+    return steps;
+}
+
+} // namespace
+
+bool IsInlineCodeText(const Text& line) {
+    std::size_t i = 0;
+    while (i < line.size() && IsSpaceOrTab(line[i])) ++i;
+    return i < line.size() && line[i] == '!';
+}
+
+// The line becomes its stripped form.
+KeywordSteps CountKeywordSteps(Text& line, std::int64_t wordsBefore) {
+    // The code of a "!" line goes to the assembler or the C compiler as it stands: its words are
+    // not PureBasic's.
+    if (IsInlineCodeText(line)) return {};
+    Text stripped;
+    stripped.reserve(line.size());
+    KeywordSteps steps =
+        WalkKeywords(line, wordsBefore, [&](std::string_view piece) { stripped += piece; });
     line = std::move(stripped);
     return steps;
+}
+
+KeywordSteps CountKeywordStepsOf(std::string_view line, std::int64_t wordsBefore) {
+    std::size_t i = 0;
+    while (i < line.size() && IsSpaceOrTab(line[i])) ++i;
+    if (i < line.size() && line[i] == '!') return {};
+    return WalkKeywords(line, wordsBefore, [](std::string_view) {});
 }
 
 void CountBlockKeywords() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "editor/text.h"
 #include "format/literals.h"
@@ -28,5 +29,7 @@ bool IsInlineCodeText(const Text& line);
 // very first word may step the line itself. Reads the keyword maps; writes the buffer a word is
 // lower-cased in for its look-up.
 KeywordSteps CountKeywordSteps(Text& line, std::int64_t wordsBefore);
+// The same steps, words and code, with the line left where it is and no stripped form made.
+KeywordSteps CountKeywordStepsOf(std::string_view line, std::int64_t wordsBefore);
 
 } // namespace kavrel

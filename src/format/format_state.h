@@ -65,6 +65,13 @@ struct FormatState {
     // Set to 0 by FormatLine; read and written by CountBlockKeywords.
     std::int64_t WordCount = 0;
 
+    // The editor's indentation settings, asked once per reformat when the line shortcuts are on:
+    // SCI_GETTABWIDTH's answer (columns) and SCI_GETUSETABS's (tabs or spaces). Known is cleared
+    // by ReformatLines; all three written by the indentation on first use and read by it.
+    bool IndentSettingsKnown = false;
+    std::int64_t TabWidth = 0;
+    bool UseTabs = false;
+
     // --- Indentation, carried from line to line of a range ---
     // Steps, in indentation steps, that the lines since PrevLine pass on to the next line.
     // Read and written by ApplyIndentation.
@@ -133,6 +140,19 @@ struct FormatCounts {
 };
 
 extern FormatCounts formatCounts;
+
+// Switches over the process's life; no load or unload resets them.
+struct FormatSwitches {
+    // The line pass's shortcuts: a line answered from one view of it, the indentation settings
+    // asked once per reformat, segments the spacing rules provably leave as they are skipped, an
+    // indentation already right not set again. Off, every answer comes from the editor and every
+    // segment goes through the rules: the same results, which the differential tests compare.
+    // Written by the tests, the replay runner and the fuzz targets; read by the line pass, the
+    // spacing normaliser and the indentation.
+    bool LineShortcuts = true;
+};
+
+extern FormatSwitches formatSwitches;
 
 // The steps of a reformat, each over the values above and the editor layer's line context.
 void FormatLine(unsigned flags);

@@ -2,7 +2,7 @@
 
 namespace kavrel {
 
-std::size_t LiteralClose(const Text& line, std::size_t open) {
+std::size_t LiteralClose(std::string_view line, std::size_t open) {
     const char quote = line[open];
     const bool escapes = quote == '"' && open > 0 && line[open - 1] == '~';
     std::size_t j = open + 1;

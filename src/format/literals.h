@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "editor/text.h"
 
@@ -11,7 +12,7 @@ namespace kavrel {
 
 // The index of the quote that closes the literal opened by the quote at `open`, or Text::npos
 // when the literal runs to the end of the line.
-std::size_t LiteralClose(const Text& line, std::size_t open);
+std::size_t LiteralClose(std::string_view line, std::size_t open);
 
 struct LineCode {
     bool hasComment = false;    // a ";" outside every literal

@@ -143,6 +143,13 @@ TEST(BlockKeywords, OnePassCountsAsTheStripAndWordPatternsDo) {
             ASSERT_EQ(got.before, want.before) << line;
             ASSERT_EQ(got.after, want.after) << line;
             ASSERT_EQ(got.words, want.words) << line;
+            // Counted in place, without the stripped form, the line counts the same.
+            const KeywordSteps inPlace = CountKeywordStepsOf(line, wordsBefore);
+            ASSERT_EQ(inPlace.before, want.before) << line;
+            ASSERT_EQ(inPlace.after, want.after) << line;
+            ASSERT_EQ(inPlace.words, want.words) << line;
+            ASSERT_EQ(inPlace.code.hasComment, got.code.hasComment) << line;
+            ASSERT_EQ(inPlace.code.endsInLiteral, got.code.endsInLiteral) << line;
             if (!IsInlineCodeText(line)) {
                 ASSERT_EQ(onePass, reference) << line;
                 // The continuation test takes the comment and literals from this walk instead

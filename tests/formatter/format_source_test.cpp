@@ -115,6 +115,9 @@ TEST(FormatSourceTest, TheIdeOptionBlockAtTheEndIsKeptAsItIs) {
         {"the whole file", block, block},
         {"with CRLF and no final break", "If a\r\nx\r\n; IDE Options = PB\r\n;  EnableXP",
          "If a\r\n  x\r\n; IDE Options = PB\r\n;  EnableXP"},
+        // The code is pasted from where it lies, the block's own line ends notwithstanding.
+        {"code with LF, the block with CRLF", "If a\nx\n; IDE Options = PB\r\n; Folding = -",
+         "If a\n  x\n; IDE Options = PB\r\n; Folding = -"},
         // Comments before the block are code like any other.
         {"comments before it", "If a\n; note\n" + block, "If a\n  ; note\n" + block},
     };

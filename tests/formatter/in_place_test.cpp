@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "formatter/in_place_write.h"
+#include "formatter/temporary_files.h"
 #include "tool_runner.h"
 
 namespace kavrel::formatter::testing {
@@ -44,6 +45,31 @@ TEST(InPlaceTest, RewritesWhatChangesKeepingPermissionsAndLinks) {
     EXPECT_EQ(StatOf(tidy).st_mtim.tv_nsec, tidyBefore.st_mtim.tv_nsec);
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"link.pb", "messy.pb", "real",
                                                           "real/target.pb", "tidy.pb"}));
+}
+
+// Where a rewrite puts its temporary and which folder it flushes: a link's target's folder, and
+// for a file that is none its own folder, however its path names it.
+TEST(InPlaceTest, RealFolderOfEachFileFollowsLinksAndNamesAlike) {
+    TempFolder folder;
+    folder.Write("a/file.pb", kMessy);
+    folder.Write("b/target.pb", kMessy);
+    fs::create_symlink(folder.Path() / "b" / "target.pb", folder.Path() / "a" / "link.pb");
+    fs::create_symlink(folder.Path() / "b", folder.Path() / "linked-folder");
+    const std::string root = fs::canonical(folder.Path()).string();
+    const std::string base = folder.Path().string();
+    struct Case {
+        std::string path, folder;
+    };
+    const Case cases[] = {
+        {base + "/a/file.pb", root + "/a"},
+        {base + "/a/link.pb", root + "/b"}, // the same folder as named, another as real
+        {base + "/a/../b/target.pb", root + "/b"},
+        {base + "/linked-folder/target.pb", root + "/b"},
+        {base + "/a/missing.pb", ""},
+    };
+    RealFolders real;
+    for (int round = 0; round < 2; ++round) // the second from what the first resolved
+        for (const Case& c : cases) EXPECT_EQ(real.Of(c.path), c.folder) << c.path;
 }
 
 TEST(InPlaceTest, FailedWriteLeavesTheFileWholeAndNoTemporary) {

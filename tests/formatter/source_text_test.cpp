@@ -129,5 +129,78 @@ TEST(Utf8Test, EveryByteSurvivesTheLegacyRoundTrip) {
     EXPECT_FALSE(Utf8ToLegacy("\xC3").has_value());
 }
 
+// Lines are scanned eight bytes at a time: whatever is found must be found at every place in
+// the line, on either side of a word's edge, and nothing may be found in the bytes around it.
+TEST(Utf8Test, LineBytesAreFoundWhereverTheyStand) {
+    struct Case {
+        std::string inserted;
+        bool nul, utf8;
+    };
+    const Case cases[] = {
+        {std::string(1, '\0'), true, true},
+        {"\xE9", false, false},    // a stray byte
+        {"\xC3\xA9", false, true}, // a sequence that may straddle two words
+        {"\xF0\x9F\x98\x80", false, true},
+        {"\x7F\x01", false, true},               // next to the limits of the word tests
+        {"\xC3", false, false},                  // cut short by the ASCII behind it
+        {std::string("\xE9\0", 2), true, false}, // a NUL after the text stopped being UTF-8
+    };
+    for (const auto& c : cases)
+        for (std::size_t at = 0; at <= 17; ++at) {
+            std::string line(24, 'a');
+            line.insert(at, c.inserted);
+            const LineBytes found = CheckLineBytes(line);
+            EXPECT_EQ(found.nul, c.nul) << ::testing::PrintToString(line);
+            EXPECT_EQ(found.utf8, c.utf8) << ::testing::PrintToString(line);
+            EXPECT_EQ(IsValidUtf8(line), c.utf8);
+        }
+}
+
+TEST(LineWalkTest, LineEndsAreFoundWhereverTheyStand) {
+    for (const std::string end : {"\n", "\r", "\r\n"})
+        for (std::size_t at = 0; at <= 20; ++at) {
+            const std::string text = std::string(at, 'x') + end + std::string(19, 'y');
+            LineWalk walk(text);
+            std::string_view content;
+            LineEnd found;
+            ASSERT_TRUE(walk.Next(content, found));
+            EXPECT_EQ(content, std::string(at, 'x'));
+            EXPECT_EQ(found, end == "\n" ? LineEnd::Lf : end == "\r" ? LineEnd::Cr : LineEnd::CrLf);
+            ASSERT_TRUE(walk.Next(content, found));
+            EXPECT_EQ(content, std::string(19, 'y'));
+            EXPECT_EQ(found, LineEnd::None);
+            EXPECT_FALSE(walk.Next(content, found));
+        }
+}
+
+// What guards the file against an engine that loses, adds or changes a character.
+TEST(SameApartFromBlanksTest, OnlyBlanksMayDiffer) {
+    struct Case {
+        std::string original, formatted;
+        bool legacy, same;
+    };
+    const Case cases[] = {
+        {"a=b+c", "a = b + c", false, true},
+        {"\t  If a", "If a", false, true},
+        {"x  ; note", "x ; note", false, true},
+        {"a b", "ab", false, true}, // blanks alone, even between words
+        {"", "    ", false, true},
+        {"a=b", "a=", false, false},            // lost
+        {"a=b", "a=bb", false, false},          // added
+        {"a=b", "a=c", false, false},           // changed
+        {"a", "a\r", false, false},             // a line end is no blank
+        {"caf\xE9", "caf\xC3\xA9", true, true}, // a legacy byte as the editor carries it
+        {"caf\xE9 x", "caf\xC3\xA9x", true, true},
+        {"caf\xE9", "caf\xC3\xA8", true, false},
+        {"caf\xE9", "caf\xC3", true, false},
+        {"caf\xE9", "caf\xE9", true, false},
+        {"caf\xC3\xA9", "caf\xC3\xA9", false, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SameApartFromBlanks(c.original, c.formatted, c.legacy), c.same)
+            << ::testing::PrintToString(c.original) << " / "
+            << ::testing::PrintToString(c.formatted);
+}
+
 } // namespace
 } // namespace kavrel::formatter

@@ -143,10 +143,21 @@ public:
 
     void SetClipboard(std::string text) {
         clipboard_.swap(text); // the old text's memory goes with `text`, even for a short one
+        lent_.reset();
         clipboardRectangular_ = false;
         clipboardLine_ = false;
     }
     const std::string& Clipboard() const { return clipboard_; }
+    void LendClipboard(std::string_view text) {
+        lent_ = text;
+        clipboardRectangular_ = false;
+        clipboardLine_ = false;
+    }
+    void EndLending() {
+        lent_.reset();
+        clipboardRectangular_ = false;
+        clipboardLine_ = false;
+    }
 
     void Pump() {
         try {
@@ -195,10 +206,11 @@ private:
     }
     void CopyToClipboard(const SelectionText& selected) override {
         clipboard_.assign(selected.Data(), selected.Length());
+        lent_.reset();
         clipboardRectangular_ = selected.rectangular;
         clipboardLine_ = selected.lineCopy;
     }
-    bool CanPaste() override { return Editor::CanPaste() && !clipboard_.empty(); }
+    bool CanPaste() override { return Editor::CanPaste() && !Pasted().empty(); }
     // As the Windows port pastes: one undo step that replaces the selection by the clipboard's
     // text in its shape; line ends are converted by the core.
     void Paste() override {
@@ -208,8 +220,8 @@ private:
         const PasteShape shape = clipboardRectangular_
                                      ? PasteShape::rectangular
                                      : (asLine ? PasteShape::line : PasteShape::stream);
-        InsertPasteShape(clipboard_.c_str(), static_cast<Sci::Position>(clipboard_.length()),
-                         shape);
+        const std::string_view pasted = Pasted();
+        InsertPasteShape(pasted.data(), static_cast<Sci::Position>(pasted.size()), shape);
         Redraw();
     }
     void ClaimSelection() override {}
@@ -285,7 +297,11 @@ private:
     HeadlessScintilla::NotificationSink notify_;
     HeadlessScintilla::CommandSink command_;
     HeadlessWindow window_;
+    // What a paste inserts: the lent text while there is one, else the clipboard's.
+    std::string_view Pasted() const { return lent_ ? *lent_ : std::string_view(clipboard_); }
     std::string clipboard_;
+    // A text lent for one paste in place of the clipboard's, which stays as it was.
+    std::optional<std::string_view> lent_;
     bool clipboardRectangular_ = false;
     bool clipboardLine_ = false;
     bool idleWorkPosted_ = false;
@@ -325,6 +341,12 @@ void HeadlessScintilla::SetClipboard(std::string text) {
 }
 const std::string& HeadlessScintilla::Clipboard() const {
     return impl_->editor.Clipboard();
+}
+void HeadlessScintilla::LendClipboard(std::string_view text) {
+    impl_->editor.LendClipboard(text);
+}
+void HeadlessScintilla::EndLending() {
+    impl_->editor.EndLending();
 }
 void HeadlessScintilla::Pump() {
     impl_->editor.Pump();

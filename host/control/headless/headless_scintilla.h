@@ -41,6 +41,10 @@ public:
     // The clipboard that SCI_COPY and SCI_CUT fill and SCI_PASTE reads: plain UTF-8 text.
     void SetClipboard(std::string text);
     const std::string& Clipboard() const;
+    // Until EndLending, SCI_PASTE inserts `text` (the caller's bytes, not copied) in place of the
+    // clipboard's, which is kept as it was; a copy or cut ends the lending.
+    void LendClipboard(std::string_view text);
+    void EndLending();
 
     // What the Windows message loop does for the control until it runs dry: the posted idle
     // work, then the paint of what was invalidated, then idle styling. SCN_UPDATEUI and
