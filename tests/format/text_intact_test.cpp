@@ -1,7 +1,9 @@
 // Bytes a scenario file cannot hold: code with an invalid UTF-8 byte or a NUL reads back damaged,
-// and the engine must leave such a stretch exactly as the document has it.
+// and the engine must leave such a stretch exactly as the document has it; line ends of more than
+// one kind in one document must all survive.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "session/session.h"
@@ -56,6 +58,45 @@ TEST(EnterReformat, TrimsAndIndentsButDoesNotRewriteDamagedCode) {
     session.Control().PressEnter();
     EXPECT_EQ(session.Control().Text(), "If a\n    \xE9 ,b\n    x, y\n    ");
 }
+
+// A file loaded with LF line ends into an editor whose mode is CR: a paste's line ends become CR,
+// and its last line, all blanks, stands between a CR and the document's LF. Emptied, it would join
+// the two into one line end, and the reformat would go on with the line below in its place.
+struct MixedLineEndsCase {
+    const char* name;
+    std::string before;
+    std::int64_t caret;
+    std::string pasted;
+    std::string after;
+};
+
+void PrintTo(const MixedLineEndsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PasteWithMixedLineEnds : public ::testing::TestWithParam<MixedLineEndsCase> {};
+
+TEST_P(PasteWithMixedLineEnds, KeepsEveryLineEnd) {
+    const MixedLineEndsCase& c = GetParam();
+    host::SessionSettings settings;
+    settings.tabWidth = 4;
+    settings.eolMode = sci::SC_EOL_CR;
+    settings.indentMode = host::IndentMode::None;
+    host::Session session(settings, c.before);
+    session.Start(c.caret, c.caret);
+    session.Paste(c.pasted);
+    EXPECT_EQ(session.Control().Text(), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BlankLastLine, PasteWithMixedLineEnds,
+    ::testing::Values(
+        MixedLineEndsCase{"OnAnEmptyLine", "a\n\nb\n", 2, "x\n\n\t\t", "a\nx\r\r\t\t\nb\n"},
+        // The caret inside the blanks: the line is still all blanks up to its LF.
+        MixedLineEndsCase{"BeforeBlanks", "a\n\t\nb\n", 2, "x\n\n\t", "a\nx\r\r\t\t\nb\n"},
+        // Before a CR an emptied line joins nothing: its blanks go as usual.
+        MixedLineEndsCase{"BeforeCr", "a\r\rb\r", 2, "x\n\n\t\t", "a\rx\r\r\rb\r"}),
+    [](const ::testing::TestParamInfo<MixedLineEndsCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace kavrel
