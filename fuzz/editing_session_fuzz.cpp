@@ -100,6 +100,8 @@ std::string SomeText(FuzzedDataProvider& data, std::size_t plainLength, std::siz
 // An action may reformat all the text it touches; some 15 us per byte in this build.
 constexpr kavrel::fuzzing::TimeBound kActionBound{0.1, 40e-6};
 
+constexpr int kActions = 24;
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -125,7 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     watch.session = &session;
     auto& model = session.Control();
 
-    for (int step = 0; step < 64 && data.remaining_bytes() > 0; ++step) {
+    // A run of actions is short: most of what a session can get into is reached in a few dozen
+    // actions from the document it starts with, and a shorter run lets the fuzzer try more
+    // documents and orders (24 actions run about twice as many sessions as 64 did).
+    for (int step = 0; step < kActions && data.remaining_bytes() > 0; ++step) {
         // Enter over a selection is one undo step of the control's together with whatever its
         // notifications did (the reformat too): its undo goes back to before the key.
         const bool selected = model.Anchor() != model.Caret();
