@@ -94,7 +94,7 @@ std::int64_t WriteIndentationCharacters(std::int64_t indentEnd) {
 Column ViewedColumns() {
     const LineView* view = LoadedView();
     return view && view->line == editorLayer.Line.CurrentLine ? ViewIndentation(*view, TabWidth())
-                                                                : -1;
+                                                              : -1;
 }
 
 // Returns the line's width when it was left as it was, −1 when it was set.
