@@ -1,7 +1,7 @@
 # Sourced by fuzz.sh and fuzz-soak.sh: the fuzz targets, how they are built, and the options each
 # runs with.
 fuzz_targets=(conversion_fuzz primitives_fuzz editing_session_fuzz formatter_fuzz tool_files_fuzz
-  command_line_fuzz)
+  command_line_fuzz line_shortcuts_fuzz)
 
 build_fuzz_targets() {
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVREL_FUZZ=ON \
@@ -17,6 +17,11 @@ fuzz_options() {
   case "$1" in
     editing_session_fuzz | formatter_fuzz | command_line_fuzz)
       options+=" -dict=fuzz/purebasic.dict -max_len=65536 -len_control=20" ;;
+    # Its documents and actions are built from a bounded number of pieces: longer inputs add
+    # nothing. Its one editor lives across executions, so the counts of allocations and frees
+    # of an execution rarely match, and the leak check would run again nearly every new input
+    # (a third of the time): editing_session_fuzz checks the same code for leaks.
+    line_shortcuts_fuzz) options+=" -dict=fuzz/purebasic.dict -max_len=1024 -detect_leaks=0" ;;
   esac
   echo "$options"
 }

@@ -2,7 +2,9 @@
 // control, the hook entry and the engine, as in the IDE. Each iteration undoes its own edits
 // outside the timing, so every one starts from the same document. The ...ByMessages benchmarks
 // do the same with a control that gives no direct function, so that the library sends messages:
-// timed in the same run, they show what the direct calls save.
+// timed in the same run, they show what the direct calls save. The ...WithoutShortcuts ones turn
+// the engine's line shortcuts off (every answer asked of the control, every segment through the
+// spacing rules), for what those save, in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 
 #include "editor/scintilla.h"
 #include "realistic_document.h"
+#include "session/library_link.h"
 #include "session/session.h"
 
 namespace kavrel::bench {
@@ -19,6 +22,15 @@ namespace {
 using host::Session;
 
 constexpr std::int64_t documentLines = 100000;
+
+// The engine's line shortcuts off for one benchmark.
+class WithoutShortcuts {
+public:
+    WithoutShortcuts() { host::SetLineShortcuts(false); }
+    ~WithoutShortcuts() { host::SetLineShortcuts(true); }
+    WithoutShortcuts(const WithoutShortcuts&) = delete;
+    WithoutShortcuts& operator=(const WithoutShortcuts&) = delete;
+};
 
 std::unique_ptr<Session> OpenSession(const std::string& text, bool direct = true) {
     host::SessionSettings settings;
@@ -109,6 +121,15 @@ void EnterAtViewBottomByMessages(benchmark::State& state) {
 }
 BENCHMARK(EnterAtViewBottomByMessages)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
+void EnterAtViewBottomWithoutShortcuts(benchmark::State& state) {
+    const WithoutShortcuts off;
+    EnterAtViewBottomOf(state, state.range(0));
+}
+BENCHMARK(EnterAtViewBottomWithoutShortcuts)
+    ->Arg(1000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
+
 // The same at the end of a 1,000,000-line document, with no region marker (0) or with a region
 // 500,000 lines up (1): the markers are found once, by the first Enter, and followed from the
 // editor's change reports after that, so no keystroke reads the document up to the view.
@@ -176,6 +197,12 @@ void PasteLinesByMessages(benchmark::State& state) {
 }
 BENCHMARK(PasteLinesByMessages)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+void PasteLinesWithoutShortcuts(benchmark::State& state) {
+    const WithoutShortcuts off;
+    PasteLinesWith(state, true);
+}
+BENCHMARK(PasteLinesWithoutShortcuts)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // A generated line of about 1 MB: 50,000 commas and 50,000 «And»s.
 std::string LongLine() {
     std::string line = "x = ";
@@ -207,6 +234,12 @@ void CommaAtEndOfLongLineByMessages(benchmark::State& state) {
     CommaAtEndOfLongLineWith(state, false);
 }
 BENCHMARK(CommaAtEndOfLongLineByMessages)->Unit(benchmark::kMillisecond);
+
+void CommaAtEndOfLongLineWithoutShortcuts(benchmark::State& state) {
+    const WithoutShortcuts off;
+    CommaAtEndOfLongLineWith(state, true);
+}
+BENCHMARK(CommaAtEndOfLongLineWithoutShortcuts)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace kavrel::bench

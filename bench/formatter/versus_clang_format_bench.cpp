@@ -36,6 +36,7 @@
 
 #include "control/editor_control.h"
 #include "format/format_state.h"
+#include "format/region_markers.h"
 #include "formatter/batch_run.h"
 #include "formatter/format_source.h"
 
@@ -76,8 +77,22 @@ bool IsBalanced(const std::string& file) {
     return once.ok && twice.ok && twice.text == once.text + once.text;
 }
 
+// A file that ends inside a region left alone («; kavrel-format off» with no «on» after it) would
+// leave every file after it in the input alone too. Read as the library reads the markers.
+bool EndsOutsideRegions(const std::string& file) {
+    kavrel::LineRegions regions;
+    for (std::size_t start = 0; start < file.size();) {
+        std::size_t end = file.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = file.size();
+        regions.LeftAlone(file.data() + start, end - start);
+        start = end + (file.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return !regions.LeftAlone("x", 1);
+}
+
 // Whole PureBasic files: the examples and the formatter's cases, before and after, each valid
-// UTF-8 and balanced, with a line end after its last line and no byte-order mark.
+// UTF-8, balanced and ending outside any region, with a line end after its last line and no
+// byte-order mark.
 const std::vector<std::string>& PureBasicFiles() {
     static const std::vector<std::string> files = [] {
         std::vector<fs::path> paths;
@@ -94,7 +109,8 @@ const std::vector<std::string>& PureBasicFiles() {
             if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
             if (text.empty()) continue;
             if (text.back() != '\n') text += '\n';
-            if (IsValidUtf8(text) && IsBalanced(text)) kept.push_back(std::move(text));
+            if (IsValidUtf8(text) && EndsOutsideRegions(text) && IsBalanced(text))
+                kept.push_back(std::move(text));
         }
         return kept;
     }();

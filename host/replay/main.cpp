@@ -1,9 +1,11 @@
-// kavrel-replay [--print] [--notifications 64|32] [--ide-defaults] [--messages-only] FILE...:
+// kavrel-replay [--print] [--notifications 64|32] [--ide-defaults] [--messages-only] [--both-ways]
+// FILE...:
 // plays scenario files through the library's hook entry. --notifications sets the layout for files
 // that do not set it; --ide-defaults plays every file in the IDE as installed (Sensitive
 // indentation, case correction, its own highlight), skipping a file written for other IDE
 // preferences that has no checks for that play; --messages-only has the control give no direct
-// function, so the library reaches it by messages.
+// function, so the library reaches it by messages; --both-ways plays each file with the library's
+// line shortcuts and without them and compares the two plays instead of the file's checks.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -15,7 +17,7 @@ namespace {
 
 enum class Result { Passed, Skipped, Failed, Malformed };
 
-Result RunFile(const std::string& path, bool print, bool ideDefaults,
+Result RunFile(const std::string& path, bool print, bool ideDefaults, bool bothWays,
                const kavrel::host::SessionSettings& defaults) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
@@ -35,7 +37,9 @@ Result RunFile(const std::string& path, bool print, bool ideDefaults,
             kavrel::replay::PrintScenario(scenario, std::cout);
             return Result::Passed;
         }
-        const kavrel::replay::RunOutcome outcome = kavrel::replay::RunScenario(scenario);
+        const kavrel::replay::RunOutcome outcome = bothWays
+                                                       ? kavrel::replay::CompareShortcuts(scenario)
+                                                       : kavrel::replay::RunScenario(scenario);
         if (outcome.passed) {
             std::cout << "ok " << path << "\n";
             return Result::Passed;
@@ -58,9 +62,10 @@ int main(int argc, char** argv) {
     std::cout << std::unitbuf;
     const char* const usage =
         "usage: kavrel-replay [--print] [--notifications 64|32] [--ide-defaults] "
-        "[--messages-only] FILE...\n";
+        "[--messages-only] [--both-ways] FILE...\n";
     bool print = false;
     bool ideDefaults = false;
+    bool bothWays = false;
     kavrel::host::SessionSettings defaults = kavrel::replay::ScenarioDefaults();
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
@@ -69,6 +74,8 @@ int main(int argc, char** argv) {
             print = true;
         } else if (argument == "--ide-defaults") {
             ideDefaults = true;
+        } else if (argument == "--both-ways") {
+            bothWays = true;
         } else if (argument == "--messages-only") {
             defaults.directFunction = false;
         } else if (argument == "--notifications") {
@@ -94,7 +101,7 @@ int main(int argc, char** argv) {
     int failed = 0;
     bool malformed = false;
     for (const std::string& path : files) {
-        const Result result = RunFile(path, print, ideDefaults, defaults);
+        const Result result = RunFile(path, print, ideDefaults, bothWays, defaults);
         if (result == Result::Passed)
             ++passed;
         else if (result == Result::Skipped)

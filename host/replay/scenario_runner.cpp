@@ -5,6 +5,7 @@
 
 #include "editor/scintilla.h"
 #include "hook/tool_contract.h"
+#include "session/library_link.h"
 
 namespace kavrel::replay {
 
@@ -36,6 +37,8 @@ public:
     }
 
     std::string Text() const { return control_.Text(); }
+    bool CanUndo() const { return control_.Send(sci::SCI_CANUNDO, 0, 0) != 0; }
+    void Undo() { control_.Undo(); }
     Selection CurrentSelection() const { return {control_.Anchor(), control_.Caret()}; }
 
     std::vector<MarkedRun> IndicatorRuns(int indicator = contract::OccurrenceIndicator) const {
@@ -173,6 +176,62 @@ RunOutcome RunScenario(const Scenario& scenario) {
         const Check& check = std::get<Check>(section);
         if (check.play == Play::IdeDefaults) continue;
         if (auto failure = Verify(check, player)) return {false, *failure};
+    }
+    return {};
+}
+
+namespace {
+
+// What a play leaves after each keys section and after each step of undoing it all: the text,
+// the selection and both kinds of marks, as one listing per moment.
+std::vector<std::string> Trace(const Scenario& scenario) {
+    std::vector<std::string> moments;
+    Player player(scenario);
+    const auto note = [&](const std::string& when) {
+        const std::string text = player.Text();
+        std::ostringstream moment;
+        moment << when << "\n"
+               << VisibleListing(EncodeCaretMarks(text, player.CurrentSelection()), "    ")
+               << "  marks:\n"
+               << VisibleListing(EncodeRunMarks(text, player.IndicatorRuns()), "    ")
+               << "  ide-marks:\n"
+               << VisibleListing(
+                      EncodeRunMarks(text, player.IndicatorRuns(host::IdeRepeatIndicator)), "    ");
+        moments.push_back(moment.str());
+    };
+    for (const auto& section : scenario.sections) {
+        const auto* keys = std::get_if<KeysSection>(&section);
+        if (keys == nullptr) continue;
+        for (const Action& action : keys->actions) player.Play(action);
+        note("after the keys at line " + std::to_string(keys->line));
+    }
+    // Every reformat is one undo step of its own, both ways alike; bounded against a control that
+    // would undo for ever.
+    for (int step = 1; step <= 100000 && player.CanUndo(); ++step) {
+        player.Undo();
+        note("after undo step " + std::to_string(step));
+    }
+    return moments;
+}
+
+} // namespace
+
+RunOutcome CompareShortcuts(const Scenario& scenario) {
+    if (!host::SetLineShortcuts(true)) return {false, "  the library's shortcuts cannot be set\n"};
+    const std::vector<std::string> with = Trace(scenario);
+    host::SetLineShortcuts(false);
+    std::vector<std::string> without;
+    try {
+        without = Trace(scenario);
+    } catch (...) {
+        host::SetLineShortcuts(true);
+        throw;
+    }
+    host::SetLineShortcuts(true);
+    for (std::size_t i = 0; i < std::max(with.size(), without.size()); ++i) {
+        const std::string a = i < with.size() ? with[i] : "(nothing)\n";
+        const std::string b = i < without.size() ? without[i] : "(nothing)\n";
+        if (a != b) return {false, "  with the line shortcuts:\n" + a + "  without them:\n" + b};
     }
     return {};
 }

@@ -18,6 +18,11 @@ struct RunOutcome {
 // that does not exist, a word that is not there).
 RunOutcome RunScenario(const Scenario& scenario);
 
+// Plays the scenario with the library's line shortcuts and without them and compares the two:
+// the text, selection and marks after each keys section and after each step of undoing it all.
+// Checks none of the file's own sections.
+RunOutcome CompareShortcuts(const Scenario& scenario);
+
 // Checks nothing: writes the state after each keys section as expect (and marks, when there are
 // indicator runs) sections, ready to paste into the file.
 void PrintScenario(const Scenario& scenario, std::ostream& out);

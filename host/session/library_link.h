@@ -14,6 +14,9 @@ HOOKPROC LoadKavrel();
 HINSTANCE KavrelModule();
 // Unloads it again (process detach); nothing if it is not loaded.
 void UnloadKavrel();
+// Turns the library's line shortcuts on or off (they are on unless turned off); false where the
+// library is a DLL, whose switch the host cannot reach.
+bool SetLineShortcuts(bool on);
 // Why the last LoadKavrel gave nothing ("" when it loaded, and always when linked in).
 std::string KavrelLoadProblem();
 

@@ -1,5 +1,6 @@
 #include "session/library_link.h"
 
+#include "format/format_state.h"
 #include "hook/hook.h"
 
 namespace kavrel::host {
@@ -16,6 +17,11 @@ HOOKPROC LoadKavrel() {
 
 HINSTANCE KavrelModule() {
     return nullptr;
+}
+
+bool SetLineShortcuts(bool on) {
+    kavrel::formatSwitches.LineShortcuts = on;
+    return true;
 }
 
 std::string KavrelLoadProblem() {

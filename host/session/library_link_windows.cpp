@@ -68,4 +68,8 @@ void UnloadKavrel() {
     library = nullptr;
 }
 
+bool SetLineShortcuts(bool) {
+    return false;
+}
+
 } // namespace kavrel::host

@@ -119,7 +119,48 @@ void ForgetDirectAccess(HWND window) {
         editorLayer.Direct = DirectAccess{};
 }
 
+namespace {
+
+// The queries the library sends that neither edit the document nor move its bytes (the range
+// pointer may move the editor's gap) nor make the editor notify anyone who might.
+bool KeepsBytesInPlace(UINT message) {
+    switch (message) {
+        case sci::SCI_GETCHARAT:
+        case sci::SCI_GETLENGTH:
+        case sci::SCI_GETTEXTLENGTH:
+        case sci::SCI_POSITIONFROMLINE:
+        case sci::SCI_GETLINEENDPOSITION:
+        case sci::SCI_GETLINEINDENTPOSITION:
+        case sci::SCI_GETLINEINDENTATION:
+        case sci::SCI_LINEFROMPOSITION:
+        case sci::SCI_GETLINECOUNT:
+        case sci::SCI_GETTEXTRANGE:
+        case sci::SCI_FINDTEXT:
+        case sci::SCI_GETTAG:
+        case sci::SCI_GETCOLUMN:
+        case sci::SCI_GETTABWIDTH:
+        case sci::SCI_GETUSETABS:
+        case sci::SCI_GETSTYLEAT:
+        case sci::SCI_GETCURRENTPOS:
+        case sci::SCI_GETANCHOR:
+        case sci::SCI_GETSELECTIONSTART:
+        case sci::SCI_GETSELECTIONEND:
+        case sci::SCI_GETTARGETSTART:
+        case sci::SCI_GETTARGETEND:
+        case sci::SCI_SETTARGETSTART:
+        case sci::SCI_SETTARGETEND:
+        case sci::SCI_GETEOLMODE:
+        case sci::SCI_GETLINEVISIBLE:
+        case sci::SCI_GETFIRSTVISIBLELINE:
+        case sci::SCI_GETXOFFSET: return true;
+        default: return false;
+    }
+}
+
+} // namespace
+
 LRESULT SendEditor(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!KeepsBytesInPlace(message)) ++editorLayer.EditStamp;
     const DirectAccess& direct = editorLayer.Direct;
     const HWND window = hook.Binding.EditorWindow;
     if (direct.Function != nullptr && window == direct.Window)
@@ -190,16 +231,105 @@ ScanAnswer ScanAsSearch(const DocumentBytes& view, Position start, Position end,
     return ScanAnswer::Found;
 }
 
-void LoadLineContext(Line line) {
+namespace {
+
+// Takes the view of the line; it holds none where the editor's answers are no line of the
+// document (a line before the first is answered as the caret's) or it gives no pointer.
+void TakeLineView(Line line) {
+    LineView& view = editorLayer.View;
+    view = LineView{};
+    if (line < 0) return;
+    const Position start = AskEditor(sci::SCI_POSITIONFROMLINE, line);
+    const Position end = AskEditor(sci::SCI_GETLINEENDPOSITION, line);
+    if (start < 0 || end < start) return;
+    DocumentBytes bytes = DocumentBytesOf(start - 1, end + 1);
+    TakeDocumentView(bytes);
+    if (!bytes.bytes || bytes.start > start || bytes.end < end) return;
+    view = LineView{line, start, end, bytes, editorLayer.EditStamp};
+}
+
+} // namespace
+
+void LoadLineContext(Line line, bool viewed) {
     LineContext& context = editorLayer.Line;
     context.CurrentLine = line;
+    context.LineBefore = 0;
+    context.LineAfter = 0;
+    if (viewed) {
+        TakeLineView(line);
+        if (const LineView* view = LoadedLineView()) {
+            context.LineStart = view->start;
+            context.LineEnd = view->end;
+            context.IndentPos = ViewIndentPosition(*view);
+            return;
+        }
+    } else {
+        DropLineView();
+    }
     // Held to the 32-bit range, as every position the editor's records hold: the line's bounds
     // go into range arithmetic (a view one byte either side of the line) that must not overflow.
     context.LineStart = AskEditor(sci::SCI_POSITIONFROMLINE, line);
     context.LineEnd = AskEditor(sci::SCI_GETLINEENDPOSITION, line);
     context.IndentPos = AskEditor(sci::SCI_GETLINEINDENTPOSITION, line);
-    context.LineBefore = 0;
-    context.LineAfter = 0;
+}
+
+const LineView* LoadedLineView() {
+    LineView& view = editorLayer.View;
+    if (view.line < 0) return nullptr;
+    if (view.stamp != editorLayer.EditStamp) TakeLineView(view.line);
+    return view.line < 0 ? nullptr : &view;
+}
+
+void DropLineView() {
+    editorLayer.View = LineView{};
+}
+
+DocumentBytes BytesFor(Position start, Position end) {
+    const LineView* view = LoadedLineView();
+    if (view && view->bytes.start <= start &&
+        view->bytes.end >= std::min(end, view->bytes.documentLength))
+        return view->bytes;
+    return DocumentBytesOf(start, end);
+}
+
+bool ViewText(const LineView& view, Position start, Position end, Text& out) {
+    if (start < view.bytes.start || end > view.bytes.end) return false;
+    editorLayer.TextIntact = true;
+    if (end <= start) {
+        out.clear();
+        return true;
+    }
+    const char* from = view.bytes.bytes + (start - view.bytes.start);
+    const auto length = static_cast<std::size_t>(end - start);
+    // Most code is ASCII without NULs, which converts to itself.
+    std::size_t ascii = 0;
+    while (ascii < length && static_cast<unsigned char>(from[ascii]) - 1u < 0x7Fu) ++ascii;
+    if (ascii == length)
+        out.assign(from, length);
+    else
+        out = Utf8ToText(from, length, &editorLayer.TextIntact);
+    return true;
+}
+
+Position ViewIndentPosition(const LineView& view) {
+    Position p = view.start;
+    while (p < view.end && IsSpaceOrTab(view.bytes.bytes[p - view.bytes.start])) ++p;
+    return p;
+}
+
+Column ViewIndentation(const LineView& view, std::int64_t tabWidth) {
+    tabWidth = std::max<std::int64_t>(tabWidth, 1);
+    Column columns = 0;
+    for (Position p = view.start; p < view.end; ++p) {
+        const char c = view.bytes.bytes[p - view.bytes.start];
+        if (c == ' ')
+            ++columns;
+        else if (c == '\t')
+            columns = (columns / tabWidth + 1) * tabWidth;
+        else
+            break;
+    }
+    return columns;
 }
 
 bool FindPattern(const Text& pattern, std::int64_t start, std::int64_t end) {

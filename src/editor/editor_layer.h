@@ -48,6 +48,32 @@ struct DirectAccess {
     LPARAM Pointer = 0; // SCI_GETDIRECTPOINTER's answer, the function's first argument
 };
 
+// A stretch of the document's own bytes, read in place instead of a message per byte once a scan
+// runs long. The library runs in the editor's process, and the editor's range pointer gives
+// exactly the bytes that SCI_GETCHARAT answers; it stays valid until the next edit, so a view
+// lives only inside a stretch of work that edits nothing. The first few bytes are asked for one by
+// one (most scans stop there, and the pointer costs two messages and may move the editor's gap);
+// where the editor gives no pointer, every byte is asked for.
+struct DocumentBytes {
+    Position start = 0;
+    Position end = 0;             // one past the last byte the view may cover
+    const char* bytes = nullptr;  // the byte at `start` once viewed
+    int asked = 0;                // bytes asked for so far; −1 when the editor gave no pointer
+    Position documentLength = -1; // once viewed
+};
+
+// One view of the loaded line: its bounds as the editor answered them and its bytes in place, so
+// that its indentation, its text and its scans need no message each. Taken by LoadLineContext when
+// asked to; any message that may edit the document or move its bytes ends it (EditStamp), and its
+// next use takes it again.
+struct LineView {
+    Line line = -1;          // the line viewed; −1 for none
+    Position start = 0;      // the line's start
+    Position end = 0;        // its end before the line break
+    DocumentBytes bytes;     // [start − 1, end + 1) held to the document, taken
+    std::uint64_t stamp = 0; // EditStamp when taken
+};
+
 // The editor layer's registers. Every search and read leaves its results here, overwriting what
 // was there, so a caller takes what it needs before the next one:
 //   FindPattern, FindWord: Search and SearchText; FoundRange on a match (unchanged otherwise);
@@ -73,6 +99,12 @@ struct EditorLayerState {
     // something in the conversion: a character above U+00FF, an invalid UTF-8 byte, or a NUL.
     // Read by every caller of those, which writes nothing back that did not read back whole.
     bool TextIntact = true;
+    // Messages sent that may have edited the document or moved its bytes (any but the queries
+    // that leave them in place). Written by SendEditor; read by the line view's users.
+    std::uint64_t EditStamp = 0;
+    // The loaded line's view. Written by LoadLineContext, LoadedLineView and DropLineView; read
+    // by the line pass, the indentation and the continuation scan.
+    LineView View;
 };
 
 extern EditorLayerState editorLayer;
@@ -100,19 +132,6 @@ std::int64_t AskEditor(UINT message, std::int64_t wParam = 0, std::int64_t lPara
 // The document byte at pos as the byte it is (the editor answers it as a signed char).
 unsigned char EditorByteAt(Position pos);
 
-// A stretch of the document's own bytes, read in place instead of a message per byte once a scan
-// runs long. The library runs in the editor's process, and the editor's range pointer gives
-// exactly the bytes that SCI_GETCHARAT answers; it stays valid until the next edit, so a view
-// lives only inside a stretch of work that edits nothing. The first few bytes are asked for one by
-// one (most scans stop there, and the pointer costs two messages and may move the editor's gap);
-// where the editor gives no pointer, every byte is asked for.
-struct DocumentBytes {
-    Position start = 0;
-    Position end = 0;             // one past the last byte the view may cover
-    const char* bytes = nullptr;  // the byte at `start` once viewed
-    int asked = 0;                // bytes asked for so far; −1 when the editor gave no pointer
-    Position documentLength = -1; // once viewed
-};
 // Bytes asked for one by one before the view is taken.
 constexpr int BytesAskedBeforeView = 8;
 // A view of [start, end), taken when a scan first needs it; no message yet.
@@ -144,7 +163,22 @@ inline unsigned char ByteAt(DocumentBytes& view, Position pos) {
 enum class ScanAnswer { NotFound, Found, AskTheEditor };
 ScanAnswer ScanAsSearch(const DocumentBytes& view, Position start, Position end,
                         std::string_view stops, bool runBefore);
-void LoadLineContext(Line line);
+// Loads the line's context; `viewed`: from one view of the line (its start and end asked, the
+// indentation position told by its bytes), which is kept for the line's pass.
+void LoadLineContext(Line line, bool viewed = false);
+// The loaded line's view, taken again when a message since may have moved its bytes; null when
+// none is held (not asked for, a line outside the document, an editor that gives no pointer).
+const LineView* LoadedLineView();
+void DropLineView();
+// A view for a scan of [start, end): the loaded line's bytes where its view holds them all.
+DocumentBytes BytesFor(Position start, Position end);
+// The view's text of [start, end), converted as GetRangeText converts it, TextIntact written as
+// it writes it; false (nothing written) when the view does not hold the range.
+bool ViewText(const LineView& view, Position start, Position end, Text& out);
+// The line's indentation position and width as the editor answers SCI_GETLINEINDENTPOSITION and
+// SCI_GETLINEINDENTATION (tabWidth: SCI_GETTABWIDTH's answer).
+Position ViewIndentPosition(const LineView& view);
+Column ViewIndentation(const LineView& view, std::int64_t tabWidth);
 // The range arguments follow one rule: both ends Ignore is FoundRange; the end alone Ignore makes
 // the start a Line, and the range that line without its line end; else two Positions.
 bool FindPattern(const Text& pattern, std::int64_t start, std::int64_t end);

@@ -35,6 +35,21 @@ LastCodeByte FindLastCodeByte(std::int64_t line, std::int64_t lineStart) {
 
 namespace {
 
+// FindLastCodeByte of the viewed line, from its bytes.
+LastCodeByte LastCodeByteOf(const LineView& view) {
+    LastCodeByte last;
+    last.lineEnd = view.end;
+    Position p = view.end;
+    const auto byte = [&](Position pos) {
+        return static_cast<unsigned char>(view.bytes.bytes[pos - view.bytes.start]);
+    };
+    while (p > view.start && IsPatternSpace(static_cast<char>(byte(p - 1)))) --p;
+    if (p <= view.start) return last;
+    last.pos = p - 1;
+    last.byte = byte(p - 1);
+    return last;
+}
+
 // The ends of a continued line, tried in this order (the editor's searches ignore case): a
 // ",", "+" or "|", then the word operators.
 constexpr const char* ContinuationMarkers[] = {R"([+,|]\s*$)", R"(\<(and)\>\s*$)",
@@ -83,8 +98,17 @@ namespace {
 // continued. `code`: the line's comment and literals, read from its text by the pass. Leaves
 // FoundRange and TextIntact as the editor's searches for the operator would.
 Text ContinuationOperator(std::int64_t line, std::int64_t lineStart, const LineCode& code) {
-    const LastCodeByte last = FindLastCodeByte(line, lineStart);
-    if (!MayEndAMarker(last) || IsInlineCodeLine(line)) return Text();
+    const LineView* view = formatSwitches.LineShortcuts ? LoadedLineView() : nullptr;
+    if (view && view->line != line) view = nullptr;
+    const LastCodeByte last = view ? LastCodeByteOf(*view) : FindLastCodeByte(line, lineStart);
+    if (!MayEndAMarker(last)) return Text();
+    if (view) {
+        const Position indent = ViewIndentPosition(*view);
+        if (indent < view->end && view->bytes.bytes[indent - view->bytes.start] == '!')
+            return Text();
+    } else if (IsInlineCodeLine(line)) {
+        return Text();
+    }
     // A line with a comment is never continued, and the end of a literal left open is no code; a
     // ";" inside a literal opens no comment.
     if (code.hasComment || code.endsInLiteral) return Text();
@@ -186,7 +210,9 @@ void ComputeContinuation() {
     std::int64_t listKeywordEnd = -1; // the nearest list keyword's end at the outer level
     // The scan edits nothing: the line's bytes are read in place (the search that ends it comes
     // after the last read).
-    DocumentBytes bytes = DocumentBytesOf(ctx.IndentPos, ctx.LineEnd + 1);
+    DocumentBytes bytes = formatSwitches.LineShortcuts
+                              ? BytesFor(ctx.IndentPos, ctx.LineEnd + 1)
+                              : DocumentBytesOf(ctx.IndentPos, ctx.LineEnd + 1);
     for (std::int64_t p = ctx.LineEnd; p >= ctx.IndentPos; --p) {
         const unsigned char c = ByteAt(bytes, p);
         if (c == '"' || c == '\'') {

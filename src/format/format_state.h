@@ -65,6 +65,13 @@ struct FormatState {
     // Set to 0 by FormatLine; read and written by CountBlockKeywords.
     std::int64_t WordCount = 0;
 
+    // The editor's indentation settings, asked once per reformat when the line shortcuts are on:
+    // SCI_GETTABWIDTH's answer (columns) and SCI_GETUSETABS's (tabs or spaces). Known is cleared
+    // by ReformatLines; all three written by the indentation on first use and read by it.
+    bool IndentSettingsKnown = false;
+    std::int64_t TabWidth = 0;
+    bool UseTabs = false;
+
     // --- Indentation, carried from line to line of a range ---
     // Steps, in indentation steps, that the lines since PrevLine pass on to the next line.
     // Read and written by ApplyIndentation.
@@ -72,6 +79,10 @@ struct FormatState {
     // The last line that is an indentation reference (no continuation line). Read and written by
     // ApplyIndentation.
     Line PrevLine = 0;
+    // PrevLine's indentation width in columns as it stands, where the line shortcuts told it
+    // without asking the editor; −1 where they did not. Cleared by ReformatLines; written by
+    // ApplyIndentation with PrevLine and read by it for the next line.
+    Column PrevLineColumns = -1;
     // A comment the next line's comment may stand under: the line holding it (−1 for none), the
     // column of its ";" when the line was loaded and after the pass over it. Set at the end of a
     // re-indenting pass over a line with code and a comment when a comment-only line follows, and
@@ -133,6 +144,19 @@ struct FormatCounts {
 };
 
 extern FormatCounts formatCounts;
+
+// Switches over the process's life; no load or unload resets them.
+struct FormatSwitches {
+    // The line pass's shortcuts: a line answered from one view of it, the indentation settings
+    // asked once per reformat, segments the spacing rules provably leave as they are skipped, an
+    // indentation already right not set again. Off, every answer comes from the editor and every
+    // segment goes through the rules: the same results, which the differential tests compare.
+    // Written by the tests, the replay runner and the fuzz targets; read by the line pass, the
+    // spacing normaliser and the indentation.
+    bool LineShortcuts = true;
+};
+
+extern FormatSwitches formatSwitches;
 
 // The steps of a reformat, each over the values above and the editor layer's line context.
 void FormatLine(unsigned flags);

@@ -7,20 +7,56 @@ namespace kavrel {
 
 namespace {
 
+// The editor's tab width, asked once per reformat when the shortcuts are on (nothing in a
+// reformat sets it).
+std::int64_t TabWidth() {
+    if (!formatSwitches.LineShortcuts) return AskEditor(sci::SCI_GETTABWIDTH);
+    if (!format.IndentSettingsKnown) {
+        format.TabWidth = AskEditor(sci::SCI_GETTABWIDTH);
+        format.UseTabs = AskEditor(sci::SCI_GETUSETABS) != 0;
+        format.IndentSettingsKnown = true;
+    }
+    return format.TabWidth;
+}
+
+bool UseTabs() {
+    if (!formatSwitches.LineShortcuts) return AskEditor(sci::SCI_GETUSETABS) != 0;
+    TabWidth();
+    return format.UseTabs;
+}
+
+// The loaded line's view, where the shortcuts may answer from it.
+const LineView* LoadedView() {
+    return formatSwitches.LineShortcuts ? LoadedLineView() : nullptr;
+}
+
 // Line −1 stands before the document when a reformat range starts above line 0: an empty line at
 // column 0. The editor is never asked about it.
 Column IndentationOf(Line line) {
-    return line < 0 ? 0 : AskEditor(sci::SCI_GETLINEINDENTATION, line);
+    if (line < 0) return 0;
+    if (formatSwitches.LineShortcuts && line == format.PrevLine && format.PrevLineColumns >= 0)
+        return format.PrevLineColumns;
+    const LineView* view = LoadedView();
+    if (view && view->line == line) return ViewIndentation(*view, TabWidth());
+    return AskEditor(sci::SCI_GETLINEINDENTATION, line);
 }
 
 // The indentation the editor writes for a width of `columns` under its setting: spaces, or tabs
 // then the spaces of a remainder.
 Text IndentationFor(std::int64_t columns) {
     columns = std::max<std::int64_t>(columns, 0);
-    if (AskEditor(sci::SCI_GETUSETABS) == 0) return Text(static_cast<std::size_t>(columns), ' ');
-    const std::int64_t tabWidth = std::max<std::int64_t>(AskEditor(sci::SCI_GETTABWIDTH), 1);
+    if (!UseTabs()) return Text(static_cast<std::size_t>(columns), ' ');
+    const std::int64_t tabWidth = std::max<std::int64_t>(TabWidth(), 1);
     return Text(static_cast<std::size_t>(columns / tabWidth), '\t') +
            Text(static_cast<std::size_t>(columns % tabWidth), ' ');
+}
+
+// Whether the viewed line's indentation is `wanted`, byte for byte; the view holds the line.
+bool ViewHoldsIndentation(const LineView& view, const Text& wanted) {
+    const Position indentEnd = ViewIndentPosition(view);
+    return indentEnd - view.start == TextLength(wanted) &&
+           std::equal(wanted.begin(), wanted.end(),
+                      view.bytes.bytes + (view.start - view.bytes.start));
 }
 
 // Whether the document holds `wanted` at `start`, read with one copy.
@@ -41,8 +77,12 @@ bool HoldsAt(std::int64_t start, const Text& wanted) {
 // `indentEnd`: where the line's indentation ends now. Returns where it ends afterwards.
 std::int64_t WriteIndentationCharacters(std::int64_t indentEnd) {
     const LineContext& ctx = editorLayer.Line;
-    const std::int64_t columns = AskEditor(sci::SCI_GETLINEINDENTATION, ctx.CurrentLine);
+    const std::int64_t columns = IndentationOf(ctx.CurrentLine);
     const Text wanted = IndentationFor(columns);
+    const LineView* view = LoadedView();
+    if (view && view->line == ctx.CurrentLine && ViewIndentPosition(*view) == indentEnd &&
+        ViewHoldsIndentation(*view, wanted))
+        return indentEnd;
     const std::int64_t length = indentEnd - ctx.LineStart;
     if (length == TextLength(wanted) && (length == 0 || HoldsAt(ctx.LineStart, wanted)))
         return indentEnd;
@@ -50,12 +90,40 @@ std::int64_t WriteIndentationCharacters(std::int64_t indentEnd) {
     return ctx.LineStart + TextLength(wanted);
 }
 
-void SetIndentation(Column columns) {
+// The loaded line's width, where its view tells it; −1 where it does not.
+Column ViewedColumns() {
+    const LineView* view = LoadedView();
+    return view && view->line == editorLayer.Line.CurrentLine ? ViewIndentation(*view, TabWidth())
+                                                              : -1;
+}
+
+// Returns the line's width when it was left as it was, −1 when it was set.
+Column SetIndentation(Column columns) {
     const LineContext& ctx = editorLayer.Line;
+    // Already that wide and made of the characters the editor would write: setting it and
+    // rewriting its characters would change nothing.
+    const LineView* view = LoadedView();
+    if (view && view->line == ctx.CurrentLine) {
+        const Column wanted = std::max<Column>(columns, 0);
+        if (ViewIndentation(*view, TabWidth()) == wanted &&
+            ViewHoldsIndentation(*view, IndentationFor(wanted))) {
+            format.EditDelta = ViewIndentPosition(*view) - ctx.IndentPos;
+            return wanted;
+        }
+    }
     AskEditor(sci::SCI_SETLINEINDENTATION, ctx.CurrentLine, columns);
     const std::int64_t indentEnd =
         WriteIndentationCharacters(AskEditor(sci::SCI_GETLINEINDENTPOSITION, ctx.CurrentLine));
     format.EditDelta = indentEnd - ctx.IndentPos;
+    return -1;
+}
+
+// The loaded line's byte at pos, from its view where it holds one.
+unsigned char ByteOfLine(Position pos) {
+    const LineView* view = LoadedView();
+    if (view && pos >= view->start && pos < view->end)
+        return static_cast<unsigned char>(view->bytes.bytes[pos - view->bytes.start]);
+    return EditorByteAt(pos);
 }
 
 // A comment-only line whose ";" stands under the comment after the code of the line above (as
@@ -64,7 +132,7 @@ void SetIndentation(Column columns) {
 // for the lines after it. It carries the comment anchor on to the line below.
 bool KeepsCommentColumn(const LineContext& ctx) {
     if (ctx.CurrentLine <= format.RangeFirst || format.CommentAnchorLine != ctx.CurrentLine - 1 ||
-        ctx.IndentPos >= ctx.LineEnd || EditorByteAt(ctx.IndentPos) != ';' ||
+        ctx.IndentPos >= ctx.LineEnd || ByteOfLine(ctx.IndentPos) != ';' ||
         IndentationOf(ctx.CurrentLine) != format.CommentAnchorBefore)
         return false;
     if (format.CommentAnchorAfter != format.CommentAnchorBefore)
@@ -114,17 +182,25 @@ void ApplyIndentation() {
     } else {
         // The first line of a range keeps its indentation: it is the reference for the rest. A
         // pasted one still gets the editor's characters for its width, as the lines below it do.
+        // The reference's width as the next line will find it, where told without asking: no
+        // edit of a later line reaches this one.
+        Column columns = -1;
         if (format.LeaveLineAlone) {
             // In a region left alone: the line stays as it is, and is the reference below it.
+            columns = ViewedColumns();
         } else if (ctx.CurrentLine > format.RangeFirst) {
-            std::int64_t step = AskEditor(sci::SCI_GETTABWIDTH, 0);
-            SetIndentation(IndentationOf(format.PrevLine) +
-                           (ctx.LineBefore + format.CarriedAfter) * step);
-        } else if (format.RangeFromInsertion && ctx.CurrentLine >= 0) {
-            format.EditDelta = WriteIndentationCharacters(ctx.IndentPos) - ctx.IndentPos;
+            std::int64_t step = TabWidth();
+            columns = SetIndentation(IndentationOf(format.PrevLine) +
+                                     (ctx.LineBefore + format.CarriedAfter) * step);
+        } else {
+            // Its characters may be rewritten, for the same width.
+            columns = ctx.CurrentLine < 0 ? 0 : ViewedColumns();
+            if (format.RangeFromInsertion && ctx.CurrentLine >= 0)
+                format.EditDelta = WriteIndentationCharacters(ctx.IndentPos) - ctx.IndentPos;
         }
         format.CarriedAfter = ctx.LineAfter;
         format.PrevLine = ctx.CurrentLine;
+        format.PrevLineColumns = formatSwitches.LineShortcuts ? columns : -1;
     }
     if (format.AlignFromThisLine) {
         format.AlignFromThisLine = false;

@@ -19,14 +19,32 @@ struct LineBytes {
     bool taken = false;
 };
 
+// The loaded line's view, where the shortcuts may answer from it.
+const LineView* LoadedView() {
+    return formatSwitches.LineShortcuts ? LoadedLineView() : nullptr;
+}
+
 DocumentBytes& CurrentBytes(LineBytes& bytes) {
     if (!bytes.taken) {
         const LineContext& line = editorLayer.Line;
-        bytes.view = DocumentBytesOf(line.LineStart - 1, line.LineEnd + 1);
-        TakeDocumentView(bytes.view);
+        if (const LineView* view = LoadedView()) {
+            bytes.view = view->bytes;
+        } else {
+            bytes.view = DocumentBytesOf(line.LineStart - 1, line.LineEnd + 1);
+            TakeDocumentView(bytes.view);
+        }
         bytes.taken = true;
     }
     return bytes.view;
+}
+
+// The text of FoundRange as GetRangeText reads it, from the line's view where it holds it.
+Text FoundText() {
+    const FoundRangeValue found = FoundRange();
+    Text text;
+    const LineView* view = LoadedView();
+    if (view && ViewText(*view, found.start, found.end, text)) return text;
+    return GetRangeText(Ignore, Ignore);
 }
 
 // The editor's search for `pattern`, or the scan that finds the same from the bytes; the
@@ -73,7 +91,7 @@ void PassSegments(unsigned flags) {
         const auto stopChar = ByteAt(CurrentBytes(bytes), stop);
         // The ";" that opens a comment ends the segment before it and belongs to it.
         if (stopChar == ';') SetFoundRange(FoundRange().start, stop + 1);
-        format.SegmentText = GetRangeText(Ignore, Ignore);
+        format.SegmentText = FoundText();
         ++formatCounts.SegmentsMet;
         // The code of a "!" line is inline assembler or C, passed on verbatim: a blank there can
         // change what it means («!JZ .EndIf»), so none is moved.
@@ -105,7 +123,9 @@ namespace {
 
 // Most lines hold no ";" at all, and their bytes, read in place, say so without a message more.
 bool HoldsSemicolon(const LineContext& line) {
-    DocumentBytes bytes = DocumentBytesOf(line.LineStart, line.LineEnd);
+    DocumentBytes bytes = formatSwitches.LineShortcuts
+                              ? BytesFor(line.LineStart, line.LineEnd)
+                              : DocumentBytesOf(line.LineStart, line.LineEnd);
     for (Position p = line.LineStart; p < line.LineEnd; ++p)
         if (ByteAt(bytes, p) == ';') return true;
     return false;
@@ -131,7 +151,9 @@ void FormatLine(unsigned flags) {
     PassSegments(flags);
 
     format.WordCount = 0;
-    format.LineText = GetRangeText(line.CurrentLine, Ignore);
+    const LineView* view = LoadedView();
+    if (!view || !ViewText(*view, view->start, view->end, format.LineText))
+        format.LineText = GetRangeText(line.CurrentLine, Ignore);
     CountBlockKeywords();
     ComputeContinuation();
 
@@ -169,10 +191,12 @@ void TrimTrailingBlanks() {
     // line, reading the rest of the run each time; walking back from the end reads each byte of
     // the trailing run once, and a line without trailing blanks costs one read, as the search did.
     // The line's start has not moved since it was loaded: every edit of the pass lies after it.
+    const LineView* view = LoadedView();
     const std::int64_t end =
-        SendEditor(sci::SCI_GETLINEENDPOSITION, static_cast<WPARAM>(line.CurrentLine), 0);
+        view ? view->end
+             : SendEditor(sci::SCI_GETLINEENDPOSITION, static_cast<WPARAM>(line.CurrentLine), 0);
     std::int64_t runStart = end;
-    DocumentBytes bytes = DocumentBytesOf(line.LineStart, end);
+    DocumentBytes bytes = view ? view->bytes : DocumentBytesOf(line.LineStart, end);
     while (runStart > line.LineStart &&
            IsSpaceOrTab(static_cast<char>(ByteAt(bytes, runStart - 1))))
         --runStart;

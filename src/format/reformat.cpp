@@ -15,6 +15,7 @@ namespace kavrel {
 
 FormatState format;
 FormatCounts formatCounts;
+FormatSwitches formatSwitches;
 
 namespace {
 
@@ -45,7 +46,10 @@ public:
 class RegionsInUse {
 public:
     RegionsInUse() { PrepareRegions(); }
-    ~RegionsInUse() { regions.current = nullptr; }
+    ~RegionsInUse() {
+        regions.current = nullptr;
+        DropLineView(); // nothing after the reformat may read it
+    }
     RegionsInUse(const RegionsInUse&) = delete;
     RegionsInUse& operator=(const RegionsInUse&) = delete;
 };
@@ -171,10 +175,12 @@ void ReformatLines(unsigned flags) {
     LineContext& line = editorLayer.Line;
     const UndoAction undo;
     const RegionsInUse regionsInUse;
+    format.IndentSettingsKnown = false;
+    format.PrevLineColumns = -1;
     // A comment box is not built or continued in a region left alone, nor from its last line.
     if ((flags & CommentBox) && !LineLeftAlone(format.CaretLine) &&
         !LineLeftAlone(format.CaretLine - 1)) {
-        LoadLineContext(format.CaretLine);
+        LoadLineContext(format.CaretLine, formatSwitches.LineShortcuts);
         CompleteCommentBox();
     }
     unsigned lineFlags = (flags & RangeSpacing) ? (NormaliseSegments | TrimTrailing) : 0;
@@ -189,12 +195,12 @@ void ReformatLines(unsigned flags) {
     // A pass with no effects changes nothing, and what it leaves is cleared before it matters.
     if (lineFlags != 0) {
         for (std::int64_t i = format.RangeFirst; i <= format.RangeLast; ++i) {
-            LoadLineContext(i);
+            LoadLineContext(i, formatSwitches.LineShortcuts);
             FormatLine(lineFlags);
         }
     }
     if (flags & NoCaretLine) return;
-    LoadLineContext(format.CaretLine);
+    LoadLineContext(format.CaretLine, formatSwitches.LineShortcuts);
     format.CaretPos = AskEditor(sci::SCI_GETCURRENTPOS); // the edits above moved it
     unsigned caretFlags = CaretLinePass;
     if ((flags & CaretLineCode) && format.CaretPos > line.IndentPos)

@@ -225,7 +225,117 @@ Text SpaceColons(const Text& text, bool atCodeStart, bool endsAtCaret) {
     return text.substr(0, label) + " " + ApplyRule(ColonRule, text.substr(rest), endsAtCaret);
 }
 
+// What the patterns' \w is (PCRE's own tables: ASCII letters, digits and "_"), and the word
+// operators' wider class, which takes every byte above 0x7F too.
+bool IsOperatorWordByte(char c) {
+    return IsWordByte(c) || static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool IsOneOf(std::string_view word, std::initializer_list<std::string_view> words) {
+    for (std::string_view w : words)
+        if (word == w) return true;
+    return false;
+}
+
+// Whether the single space at text[i] (no blank on either side of it) stays as it is through the
+// parentheses rule: it follows or precedes no parenthesis, or is the one space a rule keeps.
+bool ParenthesesKeepSpace(const Text& text, std::size_t i, bool segmentEndsLine) {
+    const char before = i > 0 ? text[i - 1] : '\0';
+    const char after = i + 1 < text.size() ? text[i + 1] : '\0';
+    if (before == '(' || after == ')') return false;
+    if (after == '(') return BlankBelongsBeforeParenthesis(text, i);
+    if (before == ')')
+        return RunAfterClosingParenthesis(text, i + 1, segmentEndsLine) != RunFate::Goes;
+    return true;
+}
+
 } // namespace
+
+// Each rule in turn, on the segment as it stands: when none of them changes it, each sees it
+// unchanged, and so the chain gives it back. Every test below is implied by one rule: a rule that
+// might match and write something else makes the answer false.
+bool SegmentAlreadyNormal(const Text& text, bool atCodeStart, bool trimEnd, bool endsAtCaret) {
+    const std::size_t size = text.size();
+    if (size == 0) return true;
+    if (atCodeStart && text.front() == ' ') return false;
+    if (trimEnd && text.back() == ' ') return false;
+    // The pair rule at the caret needs a ":" at the end.
+    if (endsAtCaret && text.back() == ':') return false;
+    const std::size_t label = atCodeStart ? LabelLength(text) : 0;
+    if (label > 0) {
+        // The label keeps its ":" and one space after it, and what follows goes through the colon
+        // rule alone: a ":" at its start has nothing before it there.
+        if (label == size || text[label] != ' ') return false;
+        if (label + 1 < size && (text[label + 1] == ':' || text[label + 1] == ' ')) return false;
+    }
+    const auto blank = [&](std::size_t i) { return i < size && IsSpaceOrTab(text[i]); };
+    // A match of the colon rule, or of the word operators', takes the blanks after it: a match
+    // right behind it finds its own blank taken, and writes one more. Where the last ones ended.
+    std::size_t colonEnd = std::string_view::npos;
+    std::size_t operatorEnd = std::string_view::npos;
+    const auto at = [&](std::size_t i) { return i < size ? text[i] : '\0'; };
+    for (std::size_t i = 0; i < size;) {
+        const char c = text[i];
+        if (c == '\t') return false; // several rules write a space in place of a tab
+        if (c == ' ') {
+            // No run of two (the blank runs rule), and the parentheses rule keeps it.
+            if (blank(i + 1) || !ParenthesesKeepSpace(text, i, trimEnd)) return false;
+            ++i;
+            continue;
+        }
+        if (c == ',') {
+            // The comma rule writes ", " over the comma and the blanks either side.
+            if ((i > 0 && blank(i - 1)) || at(i + 1) != ' ') return false;
+            ++i;
+            continue;
+        }
+        if (c == ':') {
+            // A single ":" becomes " : " with its blanks; a ":" beside another one is left alone.
+            const bool single = at(i + 1) != ':' && (i == 0 || text[i - 1] != ':');
+            if (single && i + 1 != label) {
+                if (i == 0 || text[i - 1] != ' ' || at(i + 1) != ' ' || colonEnd == i - 1)
+                    return false;
+                colonEnd = i + 1;
+            }
+            ++i;
+            continue;
+        }
+        if (c == '.') {
+            // The member rule joins a word, blanks, ".", blanks and a word.
+            if ((i > 0 && blank(i - 1)) || blank(i + 1)) return false;
+            ++i;
+            continue;
+        }
+        if (IsOperatorWordByte(c)) {
+            // A run of the operators' word bytes; the ASCII words in it are \w words.
+            std::size_t end = i;
+            while (end < size && IsOperatorWordByte(text[end])) ++end;
+            const std::string_view run(text.data() + i, end - i);
+            // «And», «Or», «Xor», «XOr», «As» as a whole word become " W " with their blanks.
+            if (IsOneOf(run, {"And", "Or", "Xor", "XOr", "As"})) {
+                if (i == 0 || text[i - 1] != ' ' || at(end) != ' ' || operatorEnd == i - 1)
+                    return false;
+                operatorEnd = end;
+            }
+            // «If» and «Not» between \w boundaries take one space after them.
+            for (std::size_t w = i; w < end;) {
+                if (!IsWordByte(text[w])) {
+                    ++w;
+                    continue;
+                }
+                std::size_t wordEnd = w;
+                while (wordEnd < end && IsWordByte(text[wordEnd])) ++wordEnd;
+                const std::string_view word(text.data() + w, wordEnd - w);
+                if (IsOneOf(word, {"If", "Not"}) && at(wordEnd) != ' ') return false;
+                w = wordEnd;
+            }
+            i = end;
+            continue;
+        }
+        ++i;
+    }
+    return true;
+}
 
 const char* SpacingRulePattern(std::size_t index) {
     return index < std::size(spacingRules) ? spacingRules[index].pattern : nullptr;
@@ -264,6 +374,11 @@ void NormaliseSpacing() {
     // On the caret line the pass ends its last segment at the caret.
     const bool endsAtCaret =
         line.CurrentLine == format.CaretLine && FoundRange().end == line.LineEnd;
+    if (formatSwitches.LineShortcuts &&
+        SegmentAlreadyNormal(format.SegmentText, atCodeStart, trimEnd, endsAtCaret)) {
+        ++formatCounts.SegmentsSkipped;
+        return;
+    }
     const Text text = NormalisedSegment(format.SegmentText, atCodeStart, trimEnd, endsAtCaret);
     if (TextEquals(text, format.SegmentText)) return;
     // The rules only move blanks; should that ever not hold, the user's text is worth more.

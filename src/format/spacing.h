@@ -16,6 +16,10 @@ namespace kavrel {
 Text NormalisedSegment(const Text& segment, bool atCodeStart, bool trimEnd,
                        bool endsAtCaret = false);
 
+// True only where NormalisedSegment would give the segment back as it is (same arguments): told
+// from its bytes in one pass, without the rules. False says nothing.
+bool SegmentAlreadyNormal(const Text& segment, bool atCodeStart, bool trimEnd, bool endsAtCaret);
+
 // The pattern of the spacing rule at `index`, in the order the pattern rules run; nullptr past the
 // last. Reads no state.
 const char* SpacingRulePattern(std::size_t index);

@@ -1,0 +1,75 @@
+// The engine's line shortcuts (one view per line, segments found normal in place, an indentation
+// already right left alone) against the full path, on every golden case, input and expected output
+// alike, and every example: both must format each file to the same bytes, under each of the
+// indentation settings the cases use.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "format/format_state.h"
+#include "formatter/format_source.h"
+
+namespace kavrel::formatter {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<fs::path> Files() {
+    std::vector<fs::path> files;
+    for (const char* dir : {KAVREL_FORMATTER_CASES_DIR, KAVREL_EXAMPLES_DIR})
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext == ".pb" || ext == ".pbi" || ext == ".pbf") files.push_back(entry.path());
+        }
+    return files;
+}
+
+FormatOutcome Formatted(const std::string& bytes, const FormatOptions& options, bool shortcuts) {
+    formatSwitches.LineShortcuts = shortcuts;
+    FormatOutcome outcome = FormatSource(bytes, options);
+    formatSwitches.LineShortcuts = true;
+    return outcome;
+}
+
+TEST(LineShortcutsTest, EveryCaseAndExampleFormatsTheSameWithoutThem) {
+    FormatOptions spaces2;
+    FormatOptions spaces4;
+    spaces4.tabWidth = 4;
+    FormatOptions tabs4 = spaces4;
+    tabs4.useTabs = true;
+    FormatOptions tabs8Trimmed;
+    tabs8Trimmed.tabWidth = 8;
+    tabs8Trimmed.useTabs = true;
+    tabs8Trimmed.trimTrailingWhitespace = true;
+    const std::vector<fs::path> files = Files();
+    ASSERT_GT(files.size(), 10u);
+    for (const fs::path& file : files) {
+        const std::string bytes = ReadFile(file);
+        for (const FormatOptions* options : {&spaces2, &spaces4, &tabs4, &tabs8Trimmed}) {
+            SCOPED_TRACE(file.filename().string() + ", tab width " +
+                         std::to_string(options->tabWidth) + (options->useTabs ? " tabs" : ""));
+            const FormatOutcome with = Formatted(bytes, *options, true);
+            const FormatOutcome without = Formatted(bytes, *options, false);
+            EXPECT_EQ(with.ok, without.ok);
+            EXPECT_EQ(with.error, without.error);
+            EXPECT_EQ(with.text, without.text);
+            // Formatted once, the text goes through the shortcuts nearly untouched: the second
+            // pass is where most segments are skipped.
+            const FormatOutcome again = Formatted(with.text, *options, true);
+            const FormatOutcome againWithout = Formatted(with.text, *options, false);
+            EXPECT_EQ(again.text, againWithout.text);
+        }
+    }
+}
+
+} // namespace
+} // namespace kavrel::formatter
