@@ -1,6 +1,7 @@
 // kavrel-format next to clang-format and next to the floor of this machine, on inputs of the same
 // size, one thread each, timed in one run so that a busy machine moves every side alike:
-// - KavrelFormat: reads a PureBasic file, formats it through the engine in process, writes it;
+// - KavrelFormat: reads a PureBasic file, formats it through the engine in process with the
+//   program's bound on the formatted size, writes it;
 // - Floor: reads the same file, splits it into lines, collapses each run of blanks, writes it —
 //   the least any formatter does;
 // - ClangFormat: a clang-format-14 process (CLANG_FORMAT names another) on C++ of the same size,
@@ -36,6 +37,7 @@
 #include "control/editor_control.h"
 #include "format/format_state.h"
 #include "format/region_markers.h"
+#include "formatter/batch_run.h"
 #include "formatter/format_source.h"
 
 extern char** environ;
@@ -239,10 +241,13 @@ void KavrelFormat(benchmark::State& state) {
         ShuffledToSize(PureBasicFiles(), static_cast<std::size_t>(state.range(0)));
     const InputFile input(text, ".pb");
     SetCallCounters(state, text);
+    // As the program formats a file: its formatted size bounded before it is made.
+    kavrel::formatter::FormatOptions options;
+    options.largestOutput = kavrel::formatter::LargestOutput(kavrel::formatter::kDefaultSizeLimit);
     FILE* out = std::fopen("/dev/null", "wb");
     for (auto _ : state) {
         const std::string bytes = ReadWhole(input.Path());
-        FormatOutcome outcome = FormatSource(bytes, {});
+        FormatOutcome outcome = FormatSource(bytes, options);
         if (!outcome.ok) state.SkipWithError(outcome.error.c_str());
         std::fwrite(outcome.text.data(), 1, outcome.text.size(), out);
         std::fflush(out);
