@@ -97,9 +97,25 @@ Column ViewedColumns() {
                                                               : -1;
 }
 
+// Whether taking every blank off the loaded line would join the line ends either side of it: a
+// line of blanks alone after a CR and before an LF, whose CR and LF would then be one CR LF, and
+// the line would be gone with its line end.
+bool BlanksHoldLineEndsApart() {
+    const LineContext& ctx = editorLayer.Line;
+    if (ctx.CurrentLine < 0 || ctx.LineStart <= 0) return false;
+    const Position end = AskEditor(sci::SCI_GETLINEENDPOSITION, ctx.CurrentLine);
+    return AskEditor(sci::SCI_GETLINEINDENTPOSITION, ctx.CurrentLine) == end &&
+           end > ctx.LineStart && EditorByteAt(ctx.LineStart - 1) == '\r' &&
+           EditorByteAt(end) == '\n';
+}
+
 // Returns the line's width when it was left as it was, −1 when it was set.
 Column SetIndentation(Column columns) {
     const LineContext& ctx = editorLayer.Line;
+    if (columns <= 0 && BlanksHoldLineEndsApart()) {
+        format.EditDelta = 0;
+        return -1;
+    }
     // Already that wide and made of the characters the editor would write: setting it and
     // rewriting its characters would change nothing.
     const LineView* view = LoadedView();
