@@ -3,7 +3,8 @@
 LINES lines each, in folders of 50, each file whole example programs and formatter cases (the
 inputs and the expected outputs) in a shuffled order. Only pieces that are valid UTF-8 and leave
 the block depth where they found it (twice the piece formats as the formatted piece twice, by
-build/host/formatter/kavrel-format) are used, so that every file is balanced code.
+build/host/formatter/kavrel-format) and end outside any region left alone (a line after the
+piece is formatted as on its own) are used, so that every file is balanced code.
 
 Usage: scripts/make-source-tree.py OUT_DIR [FILES [LINES]]   (defaults: 2000 files, 365 lines)
 """
@@ -20,9 +21,16 @@ def formatted(data):
     return subprocess.run([FORMATTER], input=data, stdout=subprocess.PIPE, check=True).stdout
 
 
+# A line the formatter always changes: after a piece that ends inside a region left alone
+# ("; kavrel-format off" with no "on" after it), it would stay as it is, and so would every piece
+# after that one in the file.
+PROBE = b"x = Foo ( 1 ,2 )\n"
+
+
 def balanced(data):
     once = formatted(data)
-    return formatted(data + data) == once + once
+    return (formatted(data + data) == once + once
+            and formatted(data + PROBE) == once + formatted(PROBE))
 
 
 def pieces():

@@ -1,6 +1,7 @@
 // kavrel-format next to clang-format and next to the floor of this machine, on inputs of the same
 // size, one thread each, timed in one run so that a busy machine moves every side alike:
-// - KavrelFormat: reads a PureBasic file, formats it through the engine in process, writes it;
+// - KavrelFormat: reads a PureBasic file, formats it through the engine in process with the
+//   program's bound on the formatted size, writes it;
 // - Floor: reads the same file, splits it into lines, collapses each run of blanks, writes it —
 //   the least any formatter does;
 // - ClangFormat: a clang-format-14 process (CLANG_FORMAT names another) on C++ of the same size,
@@ -35,6 +36,8 @@
 
 #include "control/editor_control.h"
 #include "format/format_state.h"
+#include "format/region_markers.h"
+#include "formatter/batch_run.h"
 #include "formatter/format_source.h"
 
 extern char** environ;
@@ -74,8 +77,22 @@ bool IsBalanced(const std::string& file) {
     return once.ok && twice.ok && twice.text == once.text + once.text;
 }
 
+// A file that ends inside a region left alone («; kavrel-format off» with no «on» after it) would
+// leave every file after it in the input alone too. Read as the library reads the markers.
+bool EndsOutsideRegions(const std::string& file) {
+    kavrel::LineRegions regions;
+    for (std::size_t start = 0; start < file.size();) {
+        std::size_t end = file.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = file.size();
+        regions.LeftAlone(file.data() + start, end - start);
+        start = end + (file.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return !regions.LeftAlone("x", 1);
+}
+
 // Whole PureBasic files: the examples and the formatter's cases, before and after, each valid
-// UTF-8 and balanced, with a line end after its last line and no byte-order mark.
+// UTF-8, balanced and ending outside any region, with a line end after its last line and no
+// byte-order mark.
 const std::vector<std::string>& PureBasicFiles() {
     static const std::vector<std::string> files = [] {
         std::vector<fs::path> paths;
@@ -92,7 +109,8 @@ const std::vector<std::string>& PureBasicFiles() {
             if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
             if (text.empty()) continue;
             if (text.back() != '\n') text += '\n';
-            if (IsValidUtf8(text) && IsBalanced(text)) kept.push_back(std::move(text));
+            if (IsValidUtf8(text) && EndsOutsideRegions(text) && IsBalanced(text))
+                kept.push_back(std::move(text));
         }
         return kept;
     }();
@@ -223,10 +241,13 @@ void KavrelFormat(benchmark::State& state) {
         ShuffledToSize(PureBasicFiles(), static_cast<std::size_t>(state.range(0)));
     const InputFile input(text, ".pb");
     SetCallCounters(state, text);
+    // As the program formats a file: its formatted size bounded before it is made.
+    kavrel::formatter::FormatOptions options;
+    options.largestOutput = kavrel::formatter::LargestOutput(kavrel::formatter::kDefaultSizeLimit);
     FILE* out = std::fopen("/dev/null", "wb");
     for (auto _ : state) {
         const std::string bytes = ReadWhole(input.Path());
-        FormatOutcome outcome = FormatSource(bytes, {});
+        FormatOutcome outcome = FormatSource(bytes, options);
         if (!outcome.ok) state.SkipWithError(outcome.error.c_str());
         std::fwrite(outcome.text.data(), 1, outcome.text.size(), out);
         std::fflush(out);

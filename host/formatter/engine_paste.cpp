@@ -57,6 +57,12 @@ host::Session& SessionFor(const EngineSettings& settings, std::unique_ptr<host::
     fresh = std::make_unique<host::Session>(BatchSettings(settings), "");
     // The text's line ends are all '\n', the document's own: converting them would only copy it.
     fresh->Control().Send(sci::SCI_SETPASTECONVERTENDINGS, 0);
+    // The library reads insertions and deletions of the document alone; every other report of a
+    // change (the checks and warnings before each edit, EN_CHANGE after it) is a message to the
+    // parent for nobody, and under Wine a round trip to its server each.
+    fresh->Control().Send(sci::SCI_SETMODEVENTMASK,
+                          sci::SC_MOD_INSERTTEXT | sci::SC_MOD_DELETETEXT);
+    fresh->Control().Send(sci::SCI_SETCOMMANDEVENTS, 0);
     if (!reuseEngine) return *fresh;
     keptEngine = fresh.release();
     return *keptEngine;

@@ -10,7 +10,7 @@
 namespace kavrel::formatter {
 
 // Inputs above this many bytes are refused unless the limit is raised (--max-size): formatting
-// takes some four to six times the input in memory (the file, the editor's copy and the result),
+// takes three to four times the input in memory (the file, the editor's copy and the result),
 // and a device such as /dev/zero never ends.
 inline constexpr std::uint64_t kDefaultSizeLimit = 32ull << 20;
 

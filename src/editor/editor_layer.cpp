@@ -234,12 +234,13 @@ ScanAnswer ScanAsSearch(const DocumentBytes& view, Position start, Position end,
 namespace {
 
 // Takes the view of the line; it holds none where the editor's answers are no line of the
-// document (a line before the first is answered as the caret's) or it gives no pointer.
-void TakeLineView(Line line) {
+// document (a line before the first is answered as the caret's) or it gives no pointer. `start`:
+// the line's start where it is known, else −1.
+void TakeLineView(Line line, Position start = -1) {
     LineView& view = editorLayer.View;
     view = LineView{};
     if (line < 0) return;
-    const Position start = AskEditor(sci::SCI_POSITIONFROMLINE, line);
+    if (start < 0) start = AskEditor(sci::SCI_POSITIONFROMLINE, line);
     const Position end = AskEditor(sci::SCI_GETLINEENDPOSITION, line);
     if (start < 0 || end < start) return;
     DocumentBytes bytes = DocumentBytesOf(start - 1, end + 1);
@@ -276,7 +277,8 @@ void LoadLineContext(Line line, bool viewed) {
 const LineView* LoadedLineView() {
     LineView& view = editorLayer.View;
     if (view.line < 0) return nullptr;
-    if (view.stamp != editorLayer.EditStamp) TakeLineView(view.line);
+    // Taken again at the same start: a line's pass edits nothing before the line.
+    if (view.stamp != editorLayer.EditStamp) TakeLineView(view.line, view.start);
     return view.line < 0 ? nullptr : &view;
 }
 

@@ -166,8 +166,9 @@ ScanAnswer ScanAsSearch(const DocumentBytes& view, Position start, Position end,
 // Loads the line's context; `viewed`: from one view of the line (its start and end asked, the
 // indentation position told by its bytes), which is kept for the line's pass.
 void LoadLineContext(Line line, bool viewed = false);
-// The loaded line's view, taken again when a message since may have moved its bytes; null when
-// none is held (not asked for, a line outside the document, an editor that gives no pointer).
+// The loaded line's view, taken again when a message since may have moved its bytes (from the
+// same start: a line's pass edits nothing before it); null when none is held (not asked for, a
+// line outside the document, an editor that gives no pointer).
 const LineView* LoadedLineView();
 void DropLineView();
 // A view for a scan of [start, end): the loaded line's bytes where its view holds them all.

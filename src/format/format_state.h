@@ -79,6 +79,10 @@ struct FormatState {
     // The last line that is an indentation reference (no continuation line). Read and written by
     // ApplyIndentation.
     Line PrevLine = 0;
+    // PrevLine's indentation width in columns as it stands, where the line shortcuts told it
+    // without asking the editor; −1 where they did not. Cleared by ReformatLines; written by
+    // ApplyIndentation with PrevLine and read by it for the next line.
+    Column PrevLineColumns = -1;
     // A comment the next line's comment may stand under: the line holding it (−1 for none), the
     // column of its ";" when the line was loaded and after the pass over it. Set at the end of a
     // re-indenting pass over a line with code and a comment when a comment-only line follows, and

@@ -34,6 +34,8 @@ const LineView* LoadedView() {
 // column 0. The editor is never asked about it.
 Column IndentationOf(Line line) {
     if (line < 0) return 0;
+    if (formatSwitches.LineShortcuts && line == format.PrevLine && format.PrevLineColumns >= 0)
+        return format.PrevLineColumns;
     const LineView* view = LoadedView();
     if (view && view->line == line) return ViewIndentation(*view, TabWidth());
     return AskEditor(sci::SCI_GETLINEINDENTATION, line);
@@ -88,8 +90,32 @@ std::int64_t WriteIndentationCharacters(std::int64_t indentEnd) {
     return ctx.LineStart + TextLength(wanted);
 }
 
-void SetIndentation(Column columns) {
+// The loaded line's width, where its view tells it; −1 where it does not.
+Column ViewedColumns() {
+    const LineView* view = LoadedView();
+    return view && view->line == editorLayer.Line.CurrentLine ? ViewIndentation(*view, TabWidth())
+                                                              : -1;
+}
+
+// Whether taking every blank off the loaded line would join the line ends either side of it: a
+// line of blanks alone after a CR and before an LF, whose CR and LF would then be one CR LF, and
+// the line would be gone with its line end.
+bool BlanksHoldLineEndsApart() {
     const LineContext& ctx = editorLayer.Line;
+    if (ctx.CurrentLine < 0 || ctx.LineStart <= 0) return false;
+    const Position end = AskEditor(sci::SCI_GETLINEENDPOSITION, ctx.CurrentLine);
+    return AskEditor(sci::SCI_GETLINEINDENTPOSITION, ctx.CurrentLine) == end &&
+           end > ctx.LineStart && EditorByteAt(ctx.LineStart - 1) == '\r' &&
+           EditorByteAt(end) == '\n';
+}
+
+// Returns the line's width when it was left as it was, −1 when it was set.
+Column SetIndentation(Column columns) {
+    const LineContext& ctx = editorLayer.Line;
+    if (columns <= 0 && BlanksHoldLineEndsApart()) {
+        format.EditDelta = 0;
+        return -1;
+    }
     // Already that wide and made of the characters the editor would write: setting it and
     // rewriting its characters would change nothing.
     const LineView* view = LoadedView();
@@ -98,7 +124,7 @@ void SetIndentation(Column columns) {
         if (ViewIndentation(*view, TabWidth()) == wanted &&
             ViewHoldsIndentation(*view, IndentationFor(wanted))) {
             format.EditDelta = ViewIndentPosition(*view) - ctx.IndentPos;
-            return;
+            return wanted;
         }
     }
     // A line of blanks between a CR and an LF (line ends mixed) keeps its blanks: taking them all
@@ -113,6 +139,7 @@ void SetIndentation(Column columns) {
     const std::int64_t indentEnd =
         WriteIndentationCharacters(AskEditor(sci::SCI_GETLINEINDENTPOSITION, ctx.CurrentLine));
     format.EditDelta = indentEnd - ctx.IndentPos;
+    return -1;
 }
 
 // The loaded line's byte at pos, from its view where it holds one.
@@ -179,17 +206,25 @@ void ApplyIndentation() {
     } else {
         // The first line of a range keeps its indentation: it is the reference for the rest. A
         // pasted one still gets the editor's characters for its width, as the lines below it do.
+        // The reference's width as the next line will find it, where told without asking: no
+        // edit of a later line reaches this one.
+        Column columns = -1;
         if (format.LeaveLineAlone) {
             // In a region left alone: the line stays as it is, and is the reference below it.
+            columns = ViewedColumns();
         } else if (ctx.CurrentLine > format.RangeFirst) {
             std::int64_t step = TabWidth();
-            SetIndentation(IndentationOf(format.PrevLine) +
-                           (ctx.LineBefore + format.CarriedAfter) * step);
-        } else if (format.RangeFromInsertion && ctx.CurrentLine >= 0) {
-            format.EditDelta = WriteIndentationCharacters(ctx.IndentPos) - ctx.IndentPos;
+            columns = SetIndentation(IndentationOf(format.PrevLine) +
+                                     (ctx.LineBefore + format.CarriedAfter) * step);
+        } else {
+            // Its characters may be rewritten, for the same width.
+            columns = ctx.CurrentLine < 0 ? 0 : ViewedColumns();
+            if (format.RangeFromInsertion && ctx.CurrentLine >= 0)
+                format.EditDelta = WriteIndentationCharacters(ctx.IndentPos) - ctx.IndentPos;
         }
         format.CarriedAfter = ctx.LineAfter;
         format.PrevLine = ctx.CurrentLine;
+        format.PrevLineColumns = formatSwitches.LineShortcuts ? columns : -1;
     }
     if (format.AlignFromThisLine) {
         format.AlignFromThisLine = false;

@@ -307,11 +307,12 @@ TEST(StandardInputTest, NoPathIsBadUsageWhereStandardInputIsNotPlainlyMeant) {
     EXPECT_NE(terminal.out.find("exit=2"), std::string::npos) << terminal.out;
 }
 
-// Files that take the formatter about a second in all, on one worker.
+// Files that take the formatter over a second in all, on one worker: well over the half second
+// after which a run shows its progress, however much faster the engine gets on them.
 std::string SlowFiles(const TempFolder& folder, int count) {
     std::string names;
     std::string text;
-    for (int i = 0; i < 10000; ++i) text += "If a ,b\nx=1\nEndIf\n";
+    for (int i = 0; i < 30000; ++i) text += "If a ,b\nx=1\nEndIf\n";
     for (int i = 0; i < count; ++i)
         names += " " + folder.Write("slow" + std::to_string(i) + ".pb", text).filename().string();
     return names;
