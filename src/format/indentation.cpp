@@ -127,14 +127,6 @@ Column SetIndentation(Column columns) {
             return wanted;
         }
     }
-    // A line of blanks between a CR and an LF (line ends mixed) keeps its blanks: taking them all
-    // would join the two into one CR LF, the line would be gone, and the positions this pass
-    // holds for it would point into the line below.
-    if (columns <= 0 && ctx.IndentPos > ctx.LineStart && ctx.LineStart > 0 &&
-        EditorByteAt(ctx.IndentPos) == '\n' && EditorByteAt(ctx.LineStart - 1) == '\r') {
-        format.EditDelta = 0;
-        return;
-    }
     AskEditor(sci::SCI_SETLINEINDENTATION, ctx.CurrentLine, columns);
     const std::int64_t indentEnd =
         WriteIndentationCharacters(AskEditor(sci::SCI_GETLINEINDENTPOSITION, ctx.CurrentLine));
