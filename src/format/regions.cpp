@@ -21,8 +21,8 @@ void ResetRegionState() {
 
 namespace {
 
-// A marker stands within this many bytes of its line's start; a line is read no further, however
-// long it is.
+// A marker stands within this many bytes of its line's code (the first byte after its
+// indentation); a line is read no further, however long it is.
 constexpr std::size_t MarkerWindow = 1024;
 
 // Reads the markers of consecutive lines from bytes fed to it in pieces, in one pass: a line
@@ -54,8 +54,14 @@ public:
                 i = NextLineEnd(bytes, i, size);
                 continue;
             }
+            // The indentation is not kept: the window counts from the line's code, as it does when
+            // one line is read again, so that a marker is one however deep it is indented.
+            if (!sawCode_ && IsMarkerBlank(c)) {
+                ++i;
+                continue;
+            }
             head_ += c;
-            if (!IsMarkerBlank(c) && !sawCode_) {
+            if (!sawCode_) {
                 sawCode_ = true;
                 const char lower = AsciiLower(c);
                 if (lower != ';' && lower != 'e' && lower != 'd') skipping_ = true;
