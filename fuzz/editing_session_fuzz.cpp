@@ -55,9 +55,11 @@ LRESULT CALLBACK WatchHook(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 // Enter may build a comment box or continue a comment: those insert prefixes, separator runs and
-// one line break, and may drop a moved-down run of separator characters.
+// one line break, and may drop a moved-down run of separator characters. A prefix is copied from
+// the line above as its pattern's \s found it, which takes a vertical tab or a form feed too.
 bool IsCommentBoxByte(char c) {
-    return c == ';' || c == '-' || c == '=' || c == '*' || c == '\n' || c == '\r';
+    return c == ';' || c == '-' || c == '=' || c == '*' || c == '\n' || c == '\r' || c == '\v' ||
+           c == '\f';
 }
 
 std::string WithoutBlanks(const std::string& text, bool commentBoxAllowed) {
