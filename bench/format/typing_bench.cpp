@@ -156,8 +156,11 @@ void EnterAtViewBottomWithRegions(benchmark::State& state) {
     if (state.range(0) == 0) {
         text = RealisticLines(lines);
     } else {
-        text = RealisticLines(lines / 2) + "; kavrel-format off: a table\n  x  =  1\n" +
-               "; kavrel-format on\n" + RealisticLines(lines / 2 - 3);
+        // A region of as many lines as the code's repeating block, so that the view below shows
+        // the same lines as without it and the two time the same keystroke.
+        text = RealisticLines(lines / 2) + "; kavrel-format off: a table\n";
+        for (std::int64_t i = 0; i < RealisticBlockLines() - 2; ++i) text += "  x  =  1\n";
+        text += "; kavrel-format on\n" + RealisticLines(lines / 2 - RealisticBlockLines());
     }
     EnterAtViewBottomOf(state, lines, lines - 41, text);
 }
