@@ -283,7 +283,8 @@ bool TakeLineViewToEnd(Line line, Position start) {
         editorLayer.ViewLineEnds = LineEnds::Asked;
         return false;
     }
-    editorLayer.View = LineView{line, start, LineBreakAt(bytes, start), bytes, editorLayer.EditStamp};
+    editorLayer.View =
+        LineView{line, start, LineBreakAt(bytes, start), bytes, editorLayer.EditStamp};
     return true;
 }
 

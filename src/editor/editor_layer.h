@@ -70,11 +70,11 @@ struct DocumentBytes {
 // from the line on: its end and the next lines' bounds are told from the bytes, as the editor
 // finds them, and the view goes on from line to line without a message until something edits.
 struct LineView {
-    Line line = -1;      // the line viewed; −1 for none
-    Position start = 0;  // the line's start
-    Position end = 0;    // its end before the line break
-    DocumentBytes bytes; // taken: [start − 1, end + 1) held to the document, or with LineEnds
-                         // FromBytes [start − 1, the document's end) (the start held at 0)
+    Line line = -1;          // the line viewed; −1 for none
+    Position start = 0;      // the line's start
+    Position end = 0;        // its end before the line break
+    DocumentBytes bytes;     // taken: [start − 1, end + 1) held to the document, or with LineEnds
+                             // FromBytes [start − 1, the document's end) (the start held at 0)
     std::uint64_t stamp = 0; // EditStamp when taken
 };
 

@@ -138,9 +138,9 @@ Column SetIndentation(Column columns) {
     AskEditor(sci::SCI_SETLINEINDENTATION, ctx.CurrentLine, columns);
     view = LoadedView(); // taken again after the edit
     if (view && view->line != ctx.CurrentLine) view = nullptr;
-    const std::int64_t indentEnd =
-        WriteIndentationCharacters(view ? ViewIndentPosition(*view)
-                                        : AskEditor(sci::SCI_GETLINEINDENTPOSITION, ctx.CurrentLine));
+    const std::int64_t indentEnd = WriteIndentationCharacters(
+        view ? ViewIndentPosition(*view)
+             : AskEditor(sci::SCI_GETLINEINDENTPOSITION, ctx.CurrentLine));
     format.EditDelta = indentEnd - ctx.IndentPos;
     // The width as the next line will find it, where the view tells it.
     return ViewedColumns();
