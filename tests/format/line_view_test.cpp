@@ -179,5 +179,33 @@ TEST_F(LineViewTest, RandomDocumentsAndEditsOnTheWay) {
     }
 }
 
+// An editor that breaks lines at Unicode's line ends too: each line's end is asked for, and the
+// view holds only the line. (The editor here breaks at CR and LF alone and only says otherwise.)
+HWND unicodeLineEndsOf = nullptr;
+LRESULT CALLBACK SaysUnicodeLineEnds(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == sci::SCI_GETLINEENDTYPESACTIVE) return 1; // SC_LINE_END_TYPE_UNICODE
+    return SendMessageA(unicodeLineEndsOf, message, wParam, lParam);
+}
+
+TEST_F(LineViewTest, WithOtherLineEndsActiveEachLineIsAskedFor) {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = SaysUnicodeLineEnds;
+    windowClass.lpszClassName = "SaysUnicodeLineEnds";
+    RegisterClassA(&windowClass);
+    unicodeLineEndsOf = session_.EditorWindow();
+    SetDocument(documents[12]);
+    hook.Binding.EditorWindow = CreateWindowExA(0, "SaysUnicodeLineEnds", "", 0, 0, 0, 0, 0,
+                                                nullptr, nullptr, nullptr, nullptr);
+    for (Line line = 0; line <= Lines(); ++line) {
+        LoadLineContext(line, true);
+        ExpectEditorsLine(line, "line " + std::to_string(line));
+        const LineView& view = editorLayer.View;
+        if (view.line == line) {
+            EXPECT_LE(view.bytes.end, view.end + 1) << "line " << line;
+        }
+    }
+    DestroyWindow(hook.Binding.EditorWindow);
+}
+
 } // namespace
 } // namespace kavrel
