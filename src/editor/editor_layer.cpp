@@ -394,8 +394,16 @@ bool ViewText(const LineView& view, Position start, Position end, Text& out) {
     }
     const char* from = view.bytes.bytes + (start - view.bytes.start);
     const auto length = static_cast<std::size_t>(end - start);
-    // Most code is ASCII without NULs, which converts to itself.
+    // Most code is ASCII without NULs, which converts to itself. Eight bytes at a time: none has
+    // its high bit set and none is zero.
     std::size_t ascii = 0;
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    for (; length - ascii >= 8; ascii += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, from + ascii, sizeof word);
+        if ((word & highs) != 0 || ((word - ones) & ~word & highs) != 0) break;
+    }
     while (ascii < length && static_cast<unsigned char>(from[ascii]) - 1u < 0x7Fu) ++ascii;
     if (ascii == length)
         out.assign(from, length);

@@ -48,9 +48,6 @@ struct FormatState {
     // The whole loaded line as it stands after its segments were normalised. Written by
     // FormatLine; read by CountBlockKeywords.
     Text LineText;
-    // LineText's code with literals cut to their quotes and the comment dropped, as the keyword
-    // count walks it. Written and read by CountBlockKeywords only; kept to reuse its buffer.
-    Text LineCodeScratch;
     // Whether LineText has a comment or ends in an open literal, seen on the same walk. Written by
     // CountBlockKeywords; read by ComputeContinuation (the line has not changed since).
     LineCode LineTextCode;
