@@ -221,11 +221,17 @@ ScanAnswer ScanAsSearch(const DocumentBytes& view, Position start, Position end,
         return before < 0x80 && here < 0x80 && !(before == '\r' && here == '\n');
     };
     if (!standsStill(start) || !standsStill(end)) return ScanAnswer::AskTheEditor;
+    // Inside the document the view holds every byte of the range; the stops are a few bytes.
+    const auto isStop = [&](char c) {
+        for (const char stop : stops)
+            if (c == stop) return true;
+        return false;
+    };
     std::int64_t p = start;
     for (; p < end; ++p) {
-        const int c = at(p);
+        const char c = view.bytes[p - view.start];
         if (c == '\r' || c == '\n') return ScanAnswer::AskTheEditor; // the range spans lines
-        if (stops.find(static_cast<char>(c)) != std::string_view::npos) break;
+        if (isStop(c)) break;
     }
     if (runBefore) {
         if (!standsStill(p)) return ScanAnswer::AskTheEditor;
