@@ -221,25 +221,16 @@ ScanAnswer ScanAsSearch(const DocumentBytes& view, Position start, Position end,
         return before < 0x80 && here < 0x80 && !(before == '\r' && here == '\n');
     };
     if (!standsStill(start) || !standsStill(end)) return ScanAnswer::AskTheEditor;
-    // Inside the document the view holds every byte of the range. The bytes that end the walk, a
-    // line end or a stop, as one mask over the bytes below 128 (the stops are a few bytes).
-    std::uint64_t ends[2] = {(std::uint64_t{1} << '\r') | (std::uint64_t{1} << '\n'), 0};
-    bool stopsAbove127 = false;
-    for (const char stop : stops) {
-        const auto u = static_cast<unsigned char>(stop);
-        if (u < 128)
-            ends[u / 64] |= std::uint64_t{1} << (u % 64);
-        else
-            stopsAbove127 = true;
-    }
+    // The bytes that end the scan, looked up by value: the line ends (the range spans lines) and
+    // the stops.
+    bool ends[256] = {};
+    ends[static_cast<unsigned char>('\r')] = ends[static_cast<unsigned char>('\n')] = true;
+    for (const char stop : stops) ends[static_cast<unsigned char>(stop)] = true;
     std::int64_t p = start;
     for (; p < end; ++p) {
-        const char c = view.bytes[p - view.start];
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 128 ? ((ends[u / 64] >> (u % 64)) & 1) == 0
-                    : !stopsAbove127 || stops.find(c) == std::string_view::npos)
-            continue;
-        if (c == '\r' || c == '\n') return ScanAnswer::AskTheEditor; // the range spans lines
+        const int c = at(p);
+        if (!ends[c]) continue;
+        if (c == '\r' || c == '\n') return ScanAnswer::AskTheEditor;
         break;
     }
     if (runBefore) {

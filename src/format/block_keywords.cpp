@@ -118,7 +118,7 @@ KeywordSteps CountKeywordStepsOf(std::string_view line, std::int64_t wordsBefore
 }
 
 void CountBlockKeywords() {
-    // The counts alone: nothing reads the line's stripped form, so it is not made.
+    // Nothing reads the line's stripped form: the steps and the code are counted in place.
     const KeywordSteps steps = CountKeywordStepsOf(format.LineText, format.WordCount);
     format.LineTextCode = steps.code;
     format.WordCount += steps.words;

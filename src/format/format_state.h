@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "editor/editor_layer.h"
 #include "editor/patterns.h"
@@ -126,7 +128,10 @@ struct FormatState {
     // A keyword the filter cannot hold: every word is looked up. Written by PrepareKeywords; read
     // by FindKeyword.
     bool KeywordFilterOff = false;
-    Text KeywordScratch;         // a word being looked up, lower-cased; FindKeyword's own
+    // The map's keywords by their first letter, each with its entry's properties: a word that
+    // passes the filter is compared, in place and without regard to case, with the few of its
+    // letter. Written by PrepareKeywords; read by FindKeyword.
+    std::vector<std::pair<Text, const KeywordProperties*>> KeywordsByLetter[26];
     bool KeywordsLoaded = false; // the fields above are filled; written by PrepareKeywords
 };
 

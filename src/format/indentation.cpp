@@ -159,8 +159,10 @@ unsigned char ByteOfLine(Position pos) {
 // the IDE: it keeps standing under it, moved as far as that comment moved, and is no reference
 // for the lines after it. It carries the comment anchor on to the line below.
 bool KeepsCommentColumn(const LineContext& ctx) {
-    if (ctx.CurrentLine <= format.RangeFirst || format.CommentAnchorLine != ctx.CurrentLine - 1 ||
-        ctx.IndentPos >= ctx.LineEnd || ByteOfLine(ctx.IndentPos) != ';' ||
+    // No anchor is −1, which is also the line before the document: a range from there has none.
+    if (ctx.CurrentLine <= format.RangeFirst || format.CommentAnchorLine < 0 ||
+        format.CommentAnchorLine != ctx.CurrentLine - 1 || ctx.IndentPos >= ctx.LineEnd ||
+        ByteOfLine(ctx.IndentPos) != ';' ||
         IndentationOf(ctx.CurrentLine) != format.CommentAnchorBefore)
         return false;
     if (format.CommentAnchorAfter != format.CommentAnchorBefore)
