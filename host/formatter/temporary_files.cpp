@@ -108,12 +108,16 @@ namespace {
 
 enum State : int { kNone = 0, kHeld = 1, kOriginal = 2 };
 
-// One process's temporary. The path is written before the state says it is there.
-struct Place {
+// One temporary. The path is written before the state says it is there.
+struct Slot {
     std::atomic<int> state{kNone};
-    std::atomic<long> pid{0};
     FileIdentity original; // of a kOriginal temporary
     char path[4096] = {};
+};
+// One process's temporaries.
+struct Place {
+    std::atomic<long> pid{0};
+    Slot slots[kHeldAtOnce];
 };
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<long>::is_always_lock_free,
               "read by signal handlers and across processes");
@@ -124,16 +128,15 @@ unsigned workerCount = 0;
 Place* own = &parentPlace;
 bool isWorker = false;
 
-void RemoveIfHeld(Place& place) {
-    const int state = place.state.load();
+void RemoveIfHeld(Slot& slot) {
+    const int state = slot.state.load();
     if (state == kNone) return;
 #ifndef _WIN32
     if (state == kOriginal) {
         // The original swapped out by an exchange whose check did not finish: it goes only when
         // nothing has written to it since it was read (the formatted text has its name).
         struct stat info {};
-        if (stat(place.path, &info) != 0 ||
-            !SameFileUnchanged(IdentityOfStat(info), place.original))
+        if (stat(slot.path, &info) != 0 || !SameFileUnchanged(IdentityOfStat(info), slot.original))
             return;
     }
 #else
@@ -141,11 +144,20 @@ void RemoveIfHeld(Place& place) {
 #endif
 #ifdef _WIN32
     static wchar_t wide[4096];
-    if (MultiByteToWideChar(CP_UTF8, 0, place.path, -1, wide, 4096) > 0) DeleteFileW(wide);
+    if (MultiByteToWideChar(CP_UTF8, 0, slot.path, -1, wide, 4096) > 0) DeleteFileW(wide);
 #else
-    unlink(place.path);
+    unlink(slot.path);
 #endif
-    place.state.store(kNone);
+    slot.state.store(kNone);
+}
+
+void RemoveIfHeld(Place& place) {
+    for (Slot& slot : place.slots) RemoveIfHeld(slot);
+}
+
+Slot* SlotAt(int held) {
+    if (held < 0 || held >= static_cast<int>(kHeldAtOnce)) return nullptr;
+    return &own->slots[held];
 }
 
 #ifndef _WIN32
@@ -211,10 +223,10 @@ void ReleaseWorkers() {
 
 void BecomeWorker(unsigned place) {
     isWorker = true;
-    // Without the shared list the worker still removes its own temporary when interrupted.
+    // Without the shared list the worker still removes its own temporaries when interrupted.
     if (workerPlaces != nullptr && place >= 1 && place <= workerCount)
         own = &workerPlaces[place - 1];
-    own->state.store(kNone);
+    for (Slot& slot : own->slots) slot.state.store(kNone);
 }
 
 void WorkerStarted(unsigned place, long pid) {
@@ -222,19 +234,31 @@ void WorkerStarted(unsigned place, long pid) {
         workerPlaces[place - 1].pid.store(pid);
 }
 
-void Hold(const char* path) {
-    std::strncpy(own->path, path, sizeof own->path - 1);
-    own->path[sizeof own->path - 1] = '\0';
-    own->state.store(kHeld);
+int Hold(const char* path) {
+    for (unsigned i = 0; i < kHeldAtOnce; ++i) {
+        Slot& slot = own->slots[i];
+        if (slot.state.load() != kNone) continue;
+        std::strncpy(slot.path, path, sizeof slot.path - 1);
+        slot.path[sizeof slot.path - 1] = '\0';
+        slot.state.store(kHeld);
+        return static_cast<int>(i);
+    }
+    return -1;
 }
 
-void HoldsOriginal(const FileIdentity& original) {
-    own->original = original;
-    own->state.store(kOriginal);
+void HoldsOriginal(int held, const FileIdentity& original) {
+    if (Slot* slot = SlotAt(held)) {
+        slot->original = original;
+        slot->state.store(kOriginal);
+    }
 }
 
-void Release() {
-    own->state.store(kNone);
+void HoldsTemporary(int held) {
+    if (Slot* slot = SlotAt(held)) slot->state.store(kHeld);
+}
+
+void Release(int held) {
+    if (Slot* slot = SlotAt(held)) slot->state.store(kNone);
 }
 
 void RemoveWorkers(unsigned place) {
@@ -260,8 +284,11 @@ void RemoveOnInterrupt() {
 #endif
 }
 
-std::string Held() {
-    return own->state.load() == kNone ? std::string() : std::string(own->path);
+std::vector<std::string> Held() {
+    std::vector<std::string> held;
+    for (const Slot& slot : own->slots)
+        if (slot.state.load() != kNone) held.emplace_back(slot.path);
+    return held;
 }
 
 } // namespace temporaries
