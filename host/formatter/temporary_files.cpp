@@ -108,16 +108,14 @@ namespace {
 
 enum State : int { kNone = 0, kHeld = 1, kOriginal = 2 };
 
-// One temporary. The path is written before the state says it is there.
-struct Slot {
-    std::atomic<int> state{kNone};
-    FileIdentity original; // of a kOriginal temporary
-    char path[4096] = {};
-};
-// One process's temporaries.
+// One process's temporaries, each in its place: its path is written before its state says it is
+// there. The paths come last and are not written at construction, so that making room for many
+// workers touches little memory (a mapping starts as zeros, and so does a static).
 struct Place {
     std::atomic<long> pid{0};
-    Slot slots[kHeldAtOnce];
+    std::atomic<int> states[kHeldAtOnce] = {};
+    FileIdentity originals[kHeldAtOnce]; // of a kOriginal temporary
+    char paths[kHeldAtOnce][4096];
 };
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<long>::is_always_lock_free,
               "read by signal handlers and across processes");
@@ -128,15 +126,17 @@ unsigned workerCount = 0;
 Place* own = &parentPlace;
 bool isWorker = false;
 
-void RemoveIfHeld(Slot& slot) {
-    const int state = slot.state.load();
+void RemoveIfHeld(Place& place, unsigned held) {
+    const int state = place.states[held].load();
     if (state == kNone) return;
+    const char* path = place.paths[held];
 #ifndef _WIN32
     if (state == kOriginal) {
         // The original swapped out by an exchange whose check did not finish: it goes only when
         // nothing has written to it since it was read (the formatted text has its name).
         struct stat info {};
-        if (stat(slot.path, &info) != 0 || !SameFileUnchanged(IdentityOfStat(info), slot.original))
+        if (stat(path, &info) != 0 ||
+            !SameFileUnchanged(IdentityOfStat(info), place.originals[held]))
             return;
     }
 #else
@@ -144,20 +144,19 @@ void RemoveIfHeld(Slot& slot) {
 #endif
 #ifdef _WIN32
     static wchar_t wide[4096];
-    if (MultiByteToWideChar(CP_UTF8, 0, slot.path, -1, wide, 4096) > 0) DeleteFileW(wide);
+    if (MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, 4096) > 0) DeleteFileW(wide);
 #else
-    unlink(slot.path);
+    unlink(path);
 #endif
-    slot.state.store(kNone);
+    place.states[held].store(kNone);
 }
 
 void RemoveIfHeld(Place& place) {
-    for (Slot& slot : place.slots) RemoveIfHeld(slot);
+    for (unsigned held = 0; held < kHeldAtOnce; ++held) RemoveIfHeld(place, held);
 }
 
-Slot* SlotAt(int held) {
-    if (held < 0 || held >= static_cast<int>(kHeldAtOnce)) return nullptr;
-    return &own->slots[held];
+bool Valid(int held) {
+    return held >= 0 && held < static_cast<int>(kHeldAtOnce);
 }
 
 #ifndef _WIN32
@@ -204,7 +203,7 @@ bool PrepareForWorkers(unsigned workers) {
                         MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) return false;
     workerPlaces = static_cast<Place*>(memory);
-    for (unsigned i = 0; i < workers; ++i) new (&workerPlaces[i]) Place();
+    for (unsigned i = 0; i < workers; ++i) new (&workerPlaces[i]) Place; // the paths untouched
     workerCount = workers;
     return true;
 #endif
@@ -226,7 +225,7 @@ void BecomeWorker(unsigned place) {
     // Without the shared list the worker still removes its own temporaries when interrupted.
     if (workerPlaces != nullptr && place >= 1 && place <= workerCount)
         own = &workerPlaces[place - 1];
-    for (Slot& slot : own->slots) slot.state.store(kNone);
+    for (auto& state : own->states) state.store(kNone);
 }
 
 void WorkerStarted(unsigned place, long pid) {
@@ -235,30 +234,29 @@ void WorkerStarted(unsigned place, long pid) {
 }
 
 int Hold(const char* path) {
-    for (unsigned i = 0; i < kHeldAtOnce; ++i) {
-        Slot& slot = own->slots[i];
-        if (slot.state.load() != kNone) continue;
-        std::strncpy(slot.path, path, sizeof slot.path - 1);
-        slot.path[sizeof slot.path - 1] = '\0';
-        slot.state.store(kHeld);
-        return static_cast<int>(i);
+    for (unsigned held = 0; held < kHeldAtOnce; ++held) {
+        if (own->states[held].load() != kNone) continue;
+        char* copy = own->paths[held];
+        std::strncpy(copy, path, sizeof own->paths[held] - 1);
+        copy[sizeof own->paths[held] - 1] = '\0';
+        own->states[held].store(kHeld);
+        return static_cast<int>(held);
     }
     return -1;
 }
 
 void HoldsOriginal(int held, const FileIdentity& original) {
-    if (Slot* slot = SlotAt(held)) {
-        slot->original = original;
-        slot->state.store(kOriginal);
-    }
+    if (!Valid(held)) return;
+    own->originals[held] = original;
+    own->states[held].store(kOriginal);
 }
 
 void HoldsTemporary(int held) {
-    if (Slot* slot = SlotAt(held)) slot->state.store(kHeld);
+    if (Valid(held)) own->states[held].store(kHeld);
 }
 
 void Release(int held) {
-    if (Slot* slot = SlotAt(held)) slot->state.store(kNone);
+    if (Valid(held)) own->states[held].store(kNone);
 }
 
 void RemoveWorkers(unsigned place) {
@@ -286,8 +284,8 @@ void RemoveOnInterrupt() {
 
 std::vector<std::string> Held() {
     std::vector<std::string> held;
-    for (const Slot& slot : own->slots)
-        if (slot.state.load() != kNone) held.emplace_back(slot.path);
+    for (unsigned i = 0; i < kHeldAtOnce; ++i)
+        if (own->states[i].load() != kNone) held.emplace_back(own->paths[i]);
     return held;
 }
 
