@@ -27,11 +27,11 @@ namespace {
 // quadratic in a run of blanks exceeds the bound from about ten thousand blanks on.
 constexpr kavrel::fuzzing::TimeBound kFormatBound{0.25, 40e-6};
 
-[[noreturn]] void Fail(const char* what, const std::string& in, const std::string& out) {
-    std::fprintf(stderr, "%s\n--- in (%zu bytes)\n%s\n--- out (%zu bytes)\n%s\n", what, in.size(),
-                 in.c_str(), out.size(), out.c_str());
-    std::abort();
-}
+// What a check found wrong: what, and the two texts that show it.
+struct Finding {
+    const char* what = nullptr;
+    std::string in, out;
+};
 
 std::string NonBlanks(const std::string& text) {
     std::string kept;
@@ -84,8 +84,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 1) return 0;
+namespace {
+
+// Every check of one input; the engine is whatever FormatSource uses at the time.
+Finding CheckInput(const std::uint8_t* data, std::size_t size) {
     // The first byte chooses the options: tab width (bits 0-2), line ends (3-4), whether the rest
     // is the file itself or a description to grow it from (5), tabs (7).
     FormatOptions options;
@@ -103,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         input.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
     }
 
-    if (OutputWouldBeHuge(input)) return 0;
+    if (OutputWouldBeHuge(input)) return {};
 
     const kavrel::fuzzing::TimedWork timed;
     const auto outcome = FormatSource(input, options);
@@ -111,14 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (!outcome.ok) {
         if (outcome.error.empty() || !outcome.text.empty())
-            Fail("a refusal gave no reason or some text", input, outcome.text);
+            return Finding{"a refusal gave no reason or some text", input, outcome.text};
     } else {
         const bool keep = options.eol == EolChoice::Keep;
         if (NonBlanks(keep ? outcome.text : PlainLineEnds(outcome.text)) !=
             NonBlanks(keep ? input : PlainLineEnds(input)))
-            Fail("formatter changed more than blanks", input, outcome.text);
+            return Finding{"formatter changed more than blanks", input, outcome.text};
         if (!keep && !AllLineEndsAre(outcome.text, options.eol))
-            Fail("a line end is not the one asked for", input, outcome.text);
+            return Finding{"a line end is not the one asked for", input, outcome.text};
         const kavrel::fuzzing::TimedWork timedAgain;
         const auto again = FormatSource(outcome.text, options);
         timedAgain.Check(kFormatBound, 2 * outcome.text.size(), "formatting the formatted text");
@@ -127,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool tooLargeToTakeAgain =
             !again.ok && outcome.text.size() > kavrel::formatter::kDefaultSizeLimit;
         if (!tooLargeToTakeAgain && (!again.ok || again.text != outcome.text))
-            Fail("a second pass changed the formatted text", outcome.text, again.text);
+            return Finding{"a second pass changed the formatted text", outcome.text, again.text};
     }
 
     // Through the command-line layer, printed: a refusal passes the input through untouched.
@@ -141,7 +143,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     timedRun.Check(kFormatBound, input.size() + out.str().size(), "the command-line run");
     const std::string& expected = outcome.ok ? outcome.text : input;
     if (exitCode != (outcome.ok ? 0 : 2) || out.str() != expected)
-        Fail("the printed output is not the formatted text or, refused, the input", expected,
-             out.str());
-    return 0;
+        return Finding{"the printed output is not the formatted text or, refused, the input",
+                       expected, out.str()};
+    return {};
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    const Finding finding = CheckInput(data, size);
+    if (finding.what == nullptr) return 0;
+    std::fprintf(stderr, "%s\n--- in (%zu bytes)\n%s\n--- out (%zu bytes)\n%s\n", finding.what,
+                 finding.in.size(), finding.in.c_str(), finding.out.size(), finding.out.c_str());
+    // The engine is kept from input to input, so a fault may need what an earlier input left in
+    // it, and then its input passes when replayed alone: say which it is, from a new engine.
+    kavrel::formatter::ReuseEngineBetweenTexts(false);
+    const Finding alone = CheckInput(data, size);
+    if (alone.what == nullptr)
+        std::fprintf(stderr, "in a new engine this input passes: the fault needs what an earlier "
+                             "input left in the kept engine\n");
+    else
+        std::fprintf(stderr, "in a new engine this input fails too: %s\n", alone.what);
+    std::abort();
 }

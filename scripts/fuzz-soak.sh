@@ -133,6 +133,14 @@ for finding in "$soak"/findings/*/{crash,timeout,oom,leak,slow-unit}-*; do
   reason=$(KAVREL_FUZZ_GROWN_LIMIT=$document_bytes "build-fuzz/fuzz/$target" "$finding" 2>&1 |
     grep -a -m1 -E 'took|ERROR: |^[a-z].*(changed|pass|refus|output|exit|undo|redo|file|work|differ)' ||
     true)
+  # A fault that needs what earlier inputs left in a kept engine passes alone; the run that found
+  # it said so in its log (formatter_fuzz checks a failure again in a new engine).
+  if [[ -z $reason ]]; then
+    log=$(grep -l -a -F "Test unit written to $finding" "$soak"/logs/"$target".*.log | head -1 ||
+      true)
+    [[ -z $log ]] || reason=$(grep -a -m1 '^in a new engine' "$log" || true)
+    reason=${reason:+did not fail again alone; $reason}
+  fi
   echo "$finding: ${reason:-did not fail again}"
 done
 (( found == 0 ))

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -37,6 +38,11 @@ Range ApplyRangeRule(std::int64_t start, std::int64_t end) {
     }
     if (end == Ignore) {
         const std::int64_t line = start;
+        // The viewed line's bounds are the editor's answers.
+        if (line >= 0 && editorLayer.View.line == line) {
+            const LineView* view = LoadedLineView();
+            if (view && view->line == line) return {view->start, view->end};
+        }
         start = SendEditor(sci::SCI_POSITIONFROMLINE, AsWParam(line), 0);
         end = SendEditor(sci::SCI_GETLINEENDPOSITION, AsWParam(line), 0);
     }
@@ -150,6 +156,7 @@ bool KeepsBytesInPlace(UINT message) {
         case sci::SCI_SETTARGETSTART:
         case sci::SCI_SETTARGETEND:
         case sci::SCI_GETEOLMODE:
+        case sci::SCI_GETLINEENDTYPESACTIVE:
         case sci::SCI_GETLINEVISIBLE:
         case sci::SCI_GETFIRSTVISIBLELINE:
         case sci::SCI_GETXOFFSET: return true;
@@ -233,6 +240,54 @@ ScanAnswer ScanAsSearch(const DocumentBytes& view, Position start, Position end,
 
 namespace {
 
+// Whether the editor breaks lines at CR, LF and CR LF only, as its line index then stands: a lone
+// CR or LF ends a line, a CR right before an LF ends it with the LF. Asked once per reformat; with
+// Unicode's line ends active, or an answer that is no known one, each line's end is asked for.
+bool LineEndsFromBytes() {
+    LineEnds& ends = editorLayer.ViewLineEnds;
+    if (ends == LineEnds::NotAsked)
+        ends = AskEditor(sci::SCI_GETLINEENDTYPESACTIVE) == sci::SC_LINE_END_TYPE_DEFAULT
+                   ? LineEnds::FromBytes
+                   : LineEnds::Asked;
+    return ends == LineEnds::FromBytes;
+}
+
+// The first CR or LF at or after `from` in the view, or the view's end. Eight bytes at a time,
+// since a line may be long.
+Position LineBreakAt(const DocumentBytes& view, Position from) {
+    const char* p = view.bytes + (from - view.start);
+    const char* const end = view.bytes + (view.end - view.start);
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        const std::uint64_t lf = word ^ (ones * '\n');
+        const std::uint64_t cr = word ^ (ones * '\r');
+        // A byte of either is zero exactly when one of the eight bytes is LF or CR.
+        if ((((lf - ones) & ~lf) | ((cr - ones) & ~cr)) & highs) break;
+    }
+    while (p < end && *p != '\r' && *p != '\n') ++p;
+    return view.start + (p - view.bytes);
+}
+
+// The view of the line from `start` to the document's end, its end told from the bytes; false
+// where the editor gave no pointer for it, or where `start` stands between a CR and an LF: an edit
+// joined the line end before it with one it made (the line is gone), and the editor must tell.
+bool TakeLineViewToEnd(Line line, Position start) {
+    DocumentBytes bytes = DocumentBytesOf(start - 1, INT32_MAX);
+    TakeDocumentView(bytes);
+    if (!bytes.bytes || bytes.start > start || bytes.end < start) return false;
+    if (start > bytes.start && start < bytes.end && bytes.bytes[start - 1 - bytes.start] == '\r' &&
+        bytes.bytes[start - bytes.start] == '\n') {
+        editorLayer.ViewLineEnds = LineEnds::Asked;
+        return false;
+    }
+    editorLayer.View =
+        LineView{line, start, LineBreakAt(bytes, start), bytes, editorLayer.EditStamp};
+    return true;
+}
+
 // Takes the view of the line; it holds none where the editor's answers are no line of the
 // document (a line before the first is answered as the caret's) or it gives no pointer. `start`:
 // the line's start where it is known, else −1.
@@ -241,6 +296,7 @@ void TakeLineView(Line line, Position start = -1) {
     view = LineView{};
     if (line < 0) return;
     if (start < 0) start = AskEditor(sci::SCI_POSITIONFROMLINE, line);
+    if (start >= 0 && LineEndsFromBytes() && TakeLineViewToEnd(line, start)) return;
     const Position end = AskEditor(sci::SCI_GETLINEENDPOSITION, line);
     if (start < 0 || end < start) return;
     DocumentBytes bytes = DocumentBytesOf(start - 1, end + 1);
@@ -257,7 +313,17 @@ void LoadLineContext(Line line, bool viewed) {
     context.LineBefore = 0;
     context.LineAfter = 0;
     if (viewed) {
-        TakeLineView(line);
+        // The line after the viewed one is told by its view where it can be.
+        Position start = 0;
+        Position end = 0;
+        if (line > 0 && editorLayer.View.line == line - 1 && ViewedNextLine(start, end)) {
+            LineView& view = editorLayer.View;
+            view.line = line;
+            view.start = start;
+            view.end = end;
+        } else {
+            TakeLineView(line);
+        }
         if (const LineView* view = LoadedLineView()) {
             context.LineStart = view->start;
             context.LineEnd = view->end;
@@ -284,6 +350,23 @@ const LineView* LoadedLineView() {
 
 void DropLineView() {
     editorLayer.View = LineView{};
+    editorLayer.ViewLineEnds = LineEnds::NotAsked;
+}
+
+bool ViewedNextLine(Position& start, Position& end) {
+    const LineView* view = LoadedLineView();
+    // Held to the document's end, the view's bytes hold the next line's break or its end.
+    if (!view || editorLayer.ViewLineEnds != LineEnds::FromBytes ||
+        view->bytes.end != view->bytes.documentLength || view->end >= view->bytes.end)
+        return false;
+    const DocumentBytes& bytes = view->bytes;
+    Position next = view->end + 1;
+    if (bytes.bytes[view->end - bytes.start] == '\r' && next < bytes.end &&
+        bytes.bytes[next - bytes.start] == '\n')
+        ++next;
+    start = next;
+    end = LineBreakAt(bytes, next);
+    return true;
 }
 
 DocumentBytes BytesFor(Position start, Position end) {

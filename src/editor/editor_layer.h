@@ -62,17 +62,25 @@ struct DocumentBytes {
     Position documentLength = -1; // once viewed
 };
 
-// One view of the loaded line: its bounds as the editor answered them and its bytes in place, so
+// One view of the loaded line: its bounds as the editor answers them and its bytes in place, so
 // that its indentation, its text and its scans need no message each. Taken by LoadLineContext when
 // asked to; any message that may edit the document or move its bytes ends it (EditStamp), and its
 // next use takes it again.
+// Where the editor breaks lines at CR, LF and CR LF alone, the view holds the rest of the document
+// from the line on: its end and the next lines' bounds are told from the bytes, as the editor
+// finds them, and the view goes on from line to line without a message until something edits.
 struct LineView {
     Line line = -1;          // the line viewed; −1 for none
     Position start = 0;      // the line's start
     Position end = 0;        // its end before the line break
-    DocumentBytes bytes;     // [start − 1, end + 1) held to the document, taken
+    DocumentBytes bytes;     // taken: [start − 1, end + 1) held to the document, or with LineEnds
+                             // FromBytes [start − 1, the document's end) (the start held at 0)
     std::uint64_t stamp = 0; // EditStamp when taken
 };
+
+// How the line view finds a line's end: not known yet, from the bytes (the editor breaks lines
+// at CR, LF and CR LF only), or by asking the editor for each line.
+enum class LineEnds : unsigned char { NotAsked, FromBytes, Asked };
 
 // The editor layer's registers. Every search and read leaves its results here, overwriting what
 // was there, so a caller takes what it needs before the next one:
@@ -105,6 +113,10 @@ struct EditorLayerState {
     // The loaded line's view. Written by LoadLineContext, LoadedLineView and DropLineView; read
     // by the line pass, the indentation and the continuation scan.
     LineView View;
+    // How the view finds line ends: SCI_GETLINEENDTYPESACTIVE asked once when a view is first
+    // taken, and again after DropLineView (the end of each reformat). Written by the line view;
+    // read by it.
+    LineEnds ViewLineEnds = LineEnds::NotAsked;
 };
 
 extern EditorLayerState editorLayer;
@@ -163,14 +175,19 @@ inline unsigned char ByteAt(DocumentBytes& view, Position pos) {
 enum class ScanAnswer { NotFound, Found, AskTheEditor };
 ScanAnswer ScanAsSearch(const DocumentBytes& view, Position start, Position end,
                         std::string_view stops, bool runBefore);
-// Loads the line's context; `viewed`: from one view of the line (its start and end asked, the
-// indentation position told by its bytes), which is kept for the line's pass.
+// Loads the line's context; `viewed`: from one view of the line (its start and end asked, or told
+// by the view of the line before it; the indentation position told by its bytes), which is kept
+// for the line's pass.
 void LoadLineContext(Line line, bool viewed = false);
 // The loaded line's view, taken again when a message since may have moved its bytes (from the
 // same start: a line's pass edits nothing before it); null when none is held (not asked for, a
 // line outside the document, an editor that gives no pointer).
 const LineView* LoadedLineView();
+// Ends the view and forgets how it finds line ends.
 void DropLineView();
+// The bounds of the line after the loaded one, told from the loaded line's view where it holds
+// them (the line ends told from the bytes, and the line has a line end); false where it does not.
+bool ViewedNextLine(Position& start, Position& end);
 // A view for a scan of [start, end): the loaded line's bytes where its view holds them all.
 DocumentBytes BytesFor(Position start, Position end);
 // The view's text of [start, end), converted as GetRangeText converts it, TextIntact written as

@@ -57,6 +57,7 @@ constexpr UINT SCI_SETXOFFSET = 2397;
 constexpr UINT SCI_GETXOFFSET = 2398;
 constexpr UINT SCI_GETDIRECTFUNCTION = 2184;
 constexpr UINT SCI_GETDIRECTPOINTER = 2185;
+constexpr UINT SCI_GETLINEENDTYPESACTIVE = 2658;
 
 // Further messages the host programs and tests use.
 constexpr UINT SCI_ADDTEXT = 2001;
@@ -161,6 +162,8 @@ constexpr int SCFIND_POSIX = 0x00400000;
 constexpr int SC_EOL_CRLF = 0;
 constexpr int SC_EOL_CR = 1;
 constexpr int SC_EOL_LF = 2;
+// The line ends the document breaks lines at: CR, LF and CR LF alone, or those and Unicode's.
+constexpr int SC_LINE_END_TYPE_DEFAULT = 0;
 
 constexpr int INDIC_ROUNDBOX = 7;
 constexpr int INDIC_STRAIGHTBOX = 8;

@@ -103,13 +103,21 @@ Column ViewedColumns() {
 bool BlanksHoldLineEndsApart() {
     const LineContext& ctx = editorLayer.Line;
     if (ctx.CurrentLine < 0 || ctx.LineStart <= 0) return false;
+    const LineView* view = LoadedView();
+    if (view && view->line == ctx.CurrentLine) {
+        // The view holds the byte before the line, and the one after it unless the document ends.
+        const DocumentBytes& bytes = view->bytes;
+        return ViewIndentPosition(*view) == view->end && view->end > view->start &&
+               bytes.bytes[view->start - 1 - bytes.start] == '\r' && view->end < bytes.end &&
+               bytes.bytes[view->end - bytes.start] == '\n';
+    }
     const Position end = AskEditor(sci::SCI_GETLINEENDPOSITION, ctx.CurrentLine);
     return AskEditor(sci::SCI_GETLINEINDENTPOSITION, ctx.CurrentLine) == end &&
            end > ctx.LineStart && EditorByteAt(ctx.LineStart - 1) == '\r' &&
            EditorByteAt(end) == '\n';
 }
 
-// Returns the line's width when it was left as it was, −1 when it was set.
+// Returns the line's width as it stands afterwards where the view tells it, else −1.
 Column SetIndentation(Column columns) {
     const LineContext& ctx = editorLayer.Line;
     if (columns <= 0 && BlanksHoldLineEndsApart()) {
@@ -128,10 +136,14 @@ Column SetIndentation(Column columns) {
         }
     }
     AskEditor(sci::SCI_SETLINEINDENTATION, ctx.CurrentLine, columns);
-    const std::int64_t indentEnd =
-        WriteIndentationCharacters(AskEditor(sci::SCI_GETLINEINDENTPOSITION, ctx.CurrentLine));
+    view = LoadedView(); // taken again after the edit
+    if (view && view->line != ctx.CurrentLine) view = nullptr;
+    const std::int64_t indentEnd = WriteIndentationCharacters(
+        view ? ViewIndentPosition(*view)
+             : AskEditor(sci::SCI_GETLINEINDENTPOSITION, ctx.CurrentLine));
     format.EditDelta = indentEnd - ctx.IndentPos;
-    return -1;
+    // The width as the next line will find it, where the view tells it.
+    return ViewedColumns();
 }
 
 // The loaded line's byte at pos, from its view where it holds one.
@@ -147,8 +159,10 @@ unsigned char ByteOfLine(Position pos) {
 // the IDE: it keeps standing under it, moved as far as that comment moved, and is no reference
 // for the lines after it. It carries the comment anchor on to the line below.
 bool KeepsCommentColumn(const LineContext& ctx) {
-    if (ctx.CurrentLine <= format.RangeFirst || format.CommentAnchorLine != ctx.CurrentLine - 1 ||
-        ctx.IndentPos >= ctx.LineEnd || ByteOfLine(ctx.IndentPos) != ';' ||
+    // No anchor is −1, which is also the line before the document: a range from there has none.
+    if (ctx.CurrentLine <= format.RangeFirst || format.CommentAnchorLine < 0 ||
+        format.CommentAnchorLine != ctx.CurrentLine - 1 || ctx.IndentPos >= ctx.LineEnd ||
+        ByteOfLine(ctx.IndentPos) != ';' ||
         IndentationOf(ctx.CurrentLine) != format.CommentAnchorBefore)
         return false;
     if (format.CommentAnchorAfter != format.CommentAnchorBefore)
@@ -159,11 +173,14 @@ bool KeepsCommentColumn(const LineContext& ctx) {
 
 } // namespace
 
-// Reads the line's bytes in place.
+// Reads the line's bytes in place, from its view where it is the loaded line.
 Column TrailingCommentColumn(Line line) {
-    const Position start = AskEditor(sci::SCI_GETLINEINDENTPOSITION, line);
-    const Position end = AskEditor(sci::SCI_GETLINEENDPOSITION, line);
-    DocumentBytes bytes = DocumentBytesOf(start, end);
+    const LineView* view = LoadedView();
+    if (view && view->line != line) view = nullptr;
+    const Position start =
+        view ? ViewIndentPosition(*view) : AskEditor(sci::SCI_GETLINEINDENTPOSITION, line);
+    const Position end = view ? view->end : AskEditor(sci::SCI_GETLINEENDPOSITION, line);
+    DocumentBytes bytes = view ? view->bytes : DocumentBytesOf(start, end);
     bool code = false;
     for (Position p = start; p < end; ++p) {
         const unsigned char c = ByteAt(bytes, p);
@@ -181,6 +198,15 @@ Column TrailingCommentColumn(Line line) {
 
 bool IsCommentOnlyLine(Line line) {
     if (line < 0) return false;
+    // The line after the loaded one, told by its view.
+    const LineView* view = LoadedView();
+    Position start = 0;
+    Position end = 0;
+    if (view && view->line == line - 1 && ViewedNextLine(start, end)) {
+        const auto byte = [&](Position pos) { return view->bytes.bytes[pos - view->bytes.start]; };
+        while (start < end && IsSpaceOrTab(byte(start))) ++start;
+        return start < end && byte(start) == ';';
+    }
     // Past the last line both positions are the document's end.
     const Position indent = AskEditor(sci::SCI_GETLINEINDENTPOSITION, line);
     return indent < AskEditor(sci::SCI_GETLINEENDPOSITION, line) && EditorByteAt(indent) == ';';

@@ -23,6 +23,7 @@
 #include <functional>
 #include <thread>
 
+#include "../common/text_search.h"
 #include "formatter/editorconfig.h"
 #include "formatter/file_read.h"
 #include "formatter/format_source.h"
@@ -43,16 +44,8 @@ const std::string kTidy = "If a, b\n  x = 1\nEndIf\n";
 // Generous: every case here ends in well under a second unless it hangs.
 constexpr int kGuardSeconds = 60;
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-std::size_t Count(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
+using test_text::Contains;
+using test_text::Count;
 
 struct GuardedRun {
     int exitCode = -1; // or 128 + the signal that ended it

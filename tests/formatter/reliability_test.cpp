@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../common/text_search.h"
 #include "tool_runner.h"
 
 namespace kavrel::formatter::testing {
@@ -31,9 +32,7 @@ ToolRun Shell(const std::string& command) {
     return RunProgram("/bin/sh", {"-c", command});
 }
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using test_text::Contains;
 
 // A file that takes the formatter a second or more: time enough to act while it runs.
 std::string SlowToFormat(int procedures = 60000) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/text_search.h"
 #include "control/editor_control.h"
 #include "platform/win32.h"
 
@@ -99,7 +100,7 @@ bool TypingIsFormatted(host::EditorControl& editor);
 
 // A path in double quotes, for a command line.
 std::string Quoted(const std::string& path);
-bool Contains(const std::string& text, const std::string& part);
-std::size_t Count(const std::string& text, const std::string& part); // overlapping ones too
+using test_text::Contains;
+using test_text::Count;
 
 } // namespace kavrel::wintest
