@@ -31,9 +31,14 @@ inline const char* const realisticBlock[] = {
     "",
 };
 
+// The lines of the block, which repeats.
+constexpr std::int64_t RealisticBlockLines() {
+    return sizeof(realisticBlock) / sizeof(realisticBlock[0]);
+}
+
 inline std::string RealisticLines(std::int64_t lines) {
     std::string text;
-    const std::int64_t blockLines = sizeof(realisticBlock) / sizeof(realisticBlock[0]);
+    const std::int64_t blockLines = RealisticBlockLines();
     for (std::int64_t i = 0; i < lines; ++i) {
         text += realisticBlock[i % blockLines];
         text += '\n';

@@ -32,10 +32,14 @@ public:
     WithoutShortcuts& operator=(const WithoutShortcuts&) = delete;
 };
 
-std::unique_ptr<Session> OpenSession(const std::string& text, bool direct = true) {
+// Served: the library formats as in the IDE. Not served: the control and the IDE stand-in alone,
+// the same keys, so that the library's share of a keystroke is what the two differ by.
+std::unique_ptr<Session> OpenSession(const std::string& text, bool direct = true,
+                                     bool served = true) {
     host::SessionSettings settings;
     settings.tabWidth = 2;
     settings.directFunction = direct;
+    settings.served = served;
     return std::make_unique<Session>(settings, text);
 }
 
@@ -87,10 +91,18 @@ BENCHMARK(CommaInLine);
 
 // Enter on the last line of a 40-line view in the middle of a document of the given length.
 void EnterAtViewBottomOf(benchmark::State& state, std::int64_t lines, std::int64_t viewTop = -1,
-                         const std::string& text = std::string(), bool direct = true) {
-    auto session = OpenSession(text.empty() ? RealisticLines(lines) : text, direct);
+                         const std::string& text = std::string(), bool direct = true,
+                         bool served = true) {
+    auto session = OpenSession(text.empty() ? RealisticLines(lines) : text, direct, served);
     const std::int64_t length = session->Control().Length();
     if (viewTop < 0) viewTop = lines / 2;
+    // One Enter before the timing: the first in a served editor finds its region markers by one
+    // pass over the document (FirstEnterInLargeDocument times it), and would otherwise be spread
+    // over however many iterations the run happens to make.
+    session->Control().ScrollTo(viewTop);
+    PutCaret(*session, LineEndOf(*session, viewTop + 39));
+    session->Control().PressEnter();
+    UndoBackTo(*session, length);
     for (auto _ : state) {
         state.PauseTiming();
         session->Control().ScrollTo(viewTop);
@@ -130,6 +142,11 @@ BENCHMARK(EnterAtViewBottomWithoutShortcuts)
     ->Arg(1000000)
     ->Unit(benchmark::kMicrosecond);
 
+void EnterAtViewBottomUnserved(benchmark::State& state) {
+    EnterAtViewBottomOf(state, state.range(0), -1, std::string(), true, false);
+}
+BENCHMARK(EnterAtViewBottomUnserved)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
 // The same at the end of a 1,000,000-line document, with no region marker (0) or with a region
 // 500,000 lines up (1): the markers are found once, by the first Enter, and followed from the
 // editor's change reports after that, so no keystroke reads the document up to the view.
@@ -139,8 +156,11 @@ void EnterAtViewBottomWithRegions(benchmark::State& state) {
     if (state.range(0) == 0) {
         text = RealisticLines(lines);
     } else {
-        text = RealisticLines(lines / 2) + "; kavrel-format off: a table\n  x  =  1\n" +
-               "; kavrel-format on\n" + RealisticLines(lines / 2 - 3);
+        // A region of as many lines as the code's repeating block, so that the view below shows
+        // the same lines as without it and the two time the same keystroke.
+        text = RealisticLines(lines / 2) + "; kavrel-format off: a table\n";
+        for (std::int64_t i = 0; i < RealisticBlockLines() - 2; ++i) text += "  x  =  1\n";
+        text += "; kavrel-format on\n" + RealisticLines(lines / 2 - RealisticBlockLines());
     }
     EnterAtViewBottomOf(state, lines, lines - 41, text);
 }
@@ -165,8 +185,8 @@ void FirstEnterInLargeDocument(benchmark::State& state) {
 }
 BENCHMARK(FirstEnterInLargeDocument)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-void PasteLinesWith(benchmark::State& state, bool direct) {
-    auto session = OpenSession(RealisticLines(documentLines), direct);
+void PasteLinesWith(benchmark::State& state, bool direct, bool served = true) {
+    auto session = OpenSession(RealisticLines(documentLines), direct, served);
     const std::int64_t length = session->Control().Length();
     const std::string pasted = RealisticLines(state.range(0));
     const std::int64_t lineStart = Ask(*session, sci::SCI_POSITIONFROMLINE, documentLines / 2);
@@ -203,6 +223,11 @@ void PasteLinesWithoutShortcuts(benchmark::State& state) {
 }
 BENCHMARK(PasteLinesWithoutShortcuts)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+void PasteLinesUnserved(benchmark::State& state) {
+    PasteLinesWith(state, true, false);
+}
+BENCHMARK(PasteLinesUnserved)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // A generated line of about 1 MB: 50,000 commas and 50,000 «And»s.
 std::string LongLine() {
     std::string line = "x = ";
@@ -210,8 +235,8 @@ std::string LongLine() {
     return line;
 }
 
-void CommaAtEndOfLongLineWith(benchmark::State& state, bool direct) {
-    auto session = OpenSession(RealisticLines(documentLines) + LongLine(), direct);
+void CommaAtEndOfLongLineWith(benchmark::State& state, bool direct, bool served = true) {
+    auto session = OpenSession(RealisticLines(documentLines) + LongLine(), direct, served);
     const std::int64_t length = session->Control().Length();
     for (auto _ : state) {
         state.PauseTiming();
@@ -240,6 +265,11 @@ void CommaAtEndOfLongLineWithoutShortcuts(benchmark::State& state) {
     CommaAtEndOfLongLineWith(state, true);
 }
 BENCHMARK(CommaAtEndOfLongLineWithoutShortcuts)->Unit(benchmark::kMillisecond);
+
+void CommaAtEndOfLongLineUnserved(benchmark::State& state) {
+    CommaAtEndOfLongLineWith(state, true, false);
+}
+BENCHMARK(CommaAtEndOfLongLineUnserved)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace kavrel::bench

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 namespace kavrel::host {
 namespace {
@@ -28,22 +28,44 @@ const char* const keywordList[] = {
     "Prototype", "PrototypeC", "Read", "ReDim", "Restore", "Return", "Runtime", "Shared", "Static",
     "Step", "Swap", "Threaded", "To", "UndefineMacro", "XIncludeFile", "XOr"};
 
-std::string Lower(std::string_view word) {
-    std::string lower(word);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
+// Lower-case word → the IDE's spelling, sorted by the lower-case word.
+struct Entry {
+    std::string lower;
+    std::string_view spelling;
+};
 
-// Lower-case word → the IDE's spelling.
-const std::unordered_map<std::string, std::string_view>& Keywords() {
-    static const std::unordered_map<std::string, std::string_view> keywords = [] {
-        std::unordered_map<std::string, std::string_view> map;
-        for (const char* word : keywordList) map.emplace(Lower(word), word);
-        return map;
+const std::vector<Entry>& Keywords() {
+    static const std::vector<Entry> keywords = [] {
+        std::vector<Entry> entries;
+        for (const char* word : keywordList) {
+            std::string lower(word);
+            for (char& c : lower)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            entries.push_back(Entry{lower, word});
+        }
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.lower < b.lower; });
+        return entries;
     }();
     return keywords;
+}
+
+// Looked up for every word the highlighter meets, so lowered into a buffer on the stack: a word
+// longer than it is no keyword.
+const Entry* Find(std::string_view word) {
+    constexpr std::size_t Longest = 32;
+    if (word.empty() || word.size() > Longest) return nullptr;
+    char lower[Longest];
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const char c = word[i];
+        lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    const std::string_view key(lower, word.size());
+    const auto& keywords = Keywords();
+    const auto found = std::lower_bound(
+        keywords.begin(), keywords.end(), key,
+        [](const Entry& entry, std::string_view k) { return std::string_view(entry.lower) < k; });
+    return found != keywords.end() && found->lower == key ? &*found : nullptr;
 }
 
 bool IsWordByte(unsigned char c) {
@@ -60,12 +82,12 @@ bool IsHexDigit(unsigned char c) {
 } // namespace
 
 bool IsKeyword(std::string_view word) {
-    return Keywords().count(Lower(word)) != 0;
+    return Find(word) != nullptr;
 }
 
 std::string_view KeywordSpelling(std::string_view word) {
-    const auto found = Keywords().find(Lower(word));
-    return found == Keywords().end() ? std::string_view() : found->second;
+    const Entry* found = Find(word);
+    return found == nullptr ? std::string_view() : found->spelling;
 }
 
 void StyleLine(std::string_view line, unsigned char* styles) {

@@ -1,5 +1,6 @@
 #include "session/ide_window.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -26,22 +27,46 @@ bool IsLastLineEndCharacter(HWND editor, int ch) {
 }
 
 // Container styling: every line from first to last gets the highlighter's styles; line ends take
-// the default style.
+// the default style. Each line is styled by its own call, as the IDE styles; their bytes are read
+// in batches of whole lines, one copy each, where asking line by line would send four messages a
+// line (the text does not change while styles are set).
 void StyleLines(HWND editor, std::int64_t firstLine, std::int64_t lastLine) {
+    constexpr std::int64_t BatchBytes = 1 << 16;
+    std::vector<std::int64_t> starts; // a batch's line starts, and the start after its last line
     std::string text;
     std::vector<unsigned char> styles;
-    for (auto line = firstLine; line <= lastLine; ++line) {
-        const auto start = Ask(editor, sci::SCI_POSITIONFROMLINE, line);
-        const auto length = Ask(editor, sci::SCI_LINELENGTH, line);
-        const auto contentLength = Ask(editor, sci::SCI_GETLINEENDPOSITION, line) - start;
-        if (length <= 0) continue;
-        text.assign(static_cast<std::size_t>(length), '\0');
-        Ask(editor, sci::SCI_GETLINE, line, reinterpret_cast<LPARAM>(text.data()));
-        styles.assign(static_cast<std::size_t>(length), StyleDefault);
-        StyleLine(std::string_view(text).substr(0, static_cast<std::size_t>(contentLength)),
-                  styles.data());
-        Ask(editor, sci::SCI_STARTSTYLING, start);
-        Ask(editor, sci::SCI_SETSTYLINGEX, length, reinterpret_cast<LPARAM>(styles.data()));
+    std::int64_t next =
+        firstLine > lastLine ? 0 : Ask(editor, sci::SCI_POSITIONFROMLINE, firstLine);
+    for (auto line = firstLine; line <= lastLine;) {
+        // The lines of the batch: at least one, then while they stay within the batch's size.
+        starts.assign(1, next);
+        auto batchEnd = line;
+        while (batchEnd <= lastLine && (batchEnd == line || next - starts[0] < BatchBytes)) {
+            // SCI_LINELENGTH is the next line's start less this one's.
+            next = Ask(editor, sci::SCI_POSITIONFROMLINE, batchEnd + 1);
+            starts.push_back(next);
+            ++batchEnd;
+        }
+        const std::int64_t from = starts.front();
+        const std::int64_t to = std::max(from, starts.back());
+        text.assign(static_cast<std::size_t>(to - from) + 1, '\0');
+        sci::TextRange range{};
+        range.chrg.cpMin = static_cast<std::int32_t>(from);
+        range.chrg.cpMax = static_cast<std::int32_t>(to);
+        range.lpstrText = text.data();
+        if (to > from) Ask(editor, sci::SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+        for (std::size_t k = 0; line < batchEnd; ++line, ++k) {
+            const std::int64_t start = starts[k];
+            const std::int64_t length = starts[k + 1] - start;
+            const auto contentLength = Ask(editor, sci::SCI_GETLINEENDPOSITION, line) - start;
+            if (length <= 0) continue;
+            styles.assign(static_cast<std::size_t>(length), StyleDefault);
+            StyleLine(std::string_view(text).substr(static_cast<std::size_t>(start - from),
+                                                    static_cast<std::size_t>(contentLength)),
+                      styles.data());
+            Ask(editor, sci::SCI_STARTSTYLING, start);
+            Ask(editor, sci::SCI_SETSTYLINGEX, length, reinterpret_cast<LPARAM>(styles.data()));
+        }
     }
 }
 

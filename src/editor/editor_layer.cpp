@@ -221,11 +221,17 @@ ScanAnswer ScanAsSearch(const DocumentBytes& view, Position start, Position end,
         return before < 0x80 && here < 0x80 && !(before == '\r' && here == '\n');
     };
     if (!standsStill(start) || !standsStill(end)) return ScanAnswer::AskTheEditor;
+    // The bytes that end the scan, looked up by value: the line ends (the range spans lines) and
+    // the stops.
+    bool ends[256] = {};
+    ends[static_cast<unsigned char>('\r')] = ends[static_cast<unsigned char>('\n')] = true;
+    for (const char stop : stops) ends[static_cast<unsigned char>(stop)] = true;
     std::int64_t p = start;
     for (; p < end; ++p) {
         const int c = at(p);
-        if (c == '\r' || c == '\n') return ScanAnswer::AskTheEditor; // the range spans lines
-        if (stops.find(static_cast<char>(c)) != std::string_view::npos) break;
+        if (!ends[c]) continue;
+        if (c == '\r' || c == '\n') return ScanAnswer::AskTheEditor;
+        break;
     }
     if (runBefore) {
         if (!standsStill(p)) return ScanAnswer::AskTheEditor;

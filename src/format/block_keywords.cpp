@@ -102,8 +102,8 @@ KeywordSteps CountKeywordStepsOf(std::string_view line, std::int64_t wordsBefore
 }
 
 void CountBlockKeywords() {
-    format.LineCodeScratch.assign(format.LineText);
-    KeywordSteps steps = CountKeywordSteps(format.LineCodeScratch, format.WordCount);
+    // Nothing reads the line's stripped form: the steps and the code are counted in place.
+    const KeywordSteps steps = CountKeywordStepsOf(format.LineText, format.WordCount);
     format.LineTextCode = steps.code;
     format.WordCount += steps.words;
     editorLayer.Line.LineBefore += steps.before;

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <iterator>
 
 #include "editor/editor_layer.h"
@@ -183,6 +184,34 @@ std::int64_t OpeningQuote(DocumentBytes& bytes, std::int64_t nearest, std::int64
     return nearest;
 }
 
+// The editor's search for «.\s*» over [p, end): the byte at p and the blanks after it. Told from
+// the bytes, with the line shortcuts, where the search provably finds the same: p's byte is the
+// first of the match, the range stays on one line (no line end among the blanks), and neither end
+// of the match stands where the editor would move it (inside a multi-byte character, between CR
+// and LF). FoundRange holds the match.
+bool FindAlignPoint(DocumentBytes& bytes, std::int64_t p, std::int64_t end) {
+    if (formatSwitches.LineShortcuts && p >= 0 && p < end && end <= INT32_MAX) {
+        const auto standsStill = [&](std::int64_t pos) {
+            const unsigned char before = pos > 0 ? ByteAt(bytes, pos - 1) : 0;
+            const unsigned char here = ByteAt(bytes, pos);
+            return before < 0x80 && here < 0x80 && !(before == '\r' && here == '\n');
+        };
+        std::int64_t q = p + 1;
+        bool oneLine = true;
+        for (; q < end; ++q) {
+            const char c = static_cast<char>(ByteAt(bytes, q));
+            if (c == '\r' || c == '\n') oneLine = false;
+            if (!oneLine || !IsPatternSpace(c)) break;
+        }
+        const char first = static_cast<char>(ByteAt(bytes, p));
+        if (oneLine && first != '\r' && first != '\n' && standsStill(p) && standsStill(q)) {
+            SetFoundRange(p, q);
+            return true;
+        }
+    }
+    return FindPattern(R"(.\s*)", p, end);
+}
+
 } // namespace
 
 void ComputeContinuation() {
@@ -243,13 +272,13 @@ void ComputeContinuation() {
         }
         // The point is the first non-blank after the character, or right after it at the end. A
         // quote skip may have run past the indentation: the line above is not searched.
-        if (alignHere && p >= ctx.IndentPos && FindPattern(R"(.\s*)", p, ctx.LineEnd)) {
+        if (alignHere && p >= ctx.IndentPos && FindAlignPoint(bytes, p, ctx.LineEnd)) {
             format.AlignPointOffset = FoundRange().end - ctx.IndentPos;
             format.AlignFromThisLine = true;
             return;
         }
     }
-    if (listKeywordEnd >= 0 && FindPattern(R"(.\s*)", listKeywordEnd, ctx.LineEnd)) {
+    if (listKeywordEnd >= 0 && FindAlignPoint(bytes, listKeywordEnd, ctx.LineEnd)) {
         format.AlignPointOffset = FoundRange().end - ctx.IndentPos;
         format.AlignFromThisLine = true;
     }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "editor/editor_layer.h"
 #include "editor/patterns.h"
@@ -48,9 +50,6 @@ struct FormatState {
     // The whole loaded line as it stands after its segments were normalised. Written by
     // FormatLine; read by CountBlockKeywords.
     Text LineText;
-    // LineText's code with literals cut to their quotes and the comment dropped, as the keyword
-    // count walks it. Written and read by CountBlockKeywords only; kept to reuse its buffer.
-    Text LineCodeScratch;
     // Whether LineText has a comment or ends in an open literal, seen on the same walk. Written by
     // CountBlockKeywords; read by ComputeContinuation (the line has not changed since).
     LineCode LineTextCode;
@@ -129,7 +128,10 @@ struct FormatState {
     // A keyword the filter cannot hold: every word is looked up. Written by PrepareKeywords; read
     // by FindKeyword.
     bool KeywordFilterOff = false;
-    Text KeywordScratch;         // a word being looked up, lower-cased; FindKeyword's own
+    // The map's keywords by their first letter, each with its entry's properties: a word that
+    // passes the filter is compared, in place and without regard to case, with the few of its
+    // letter. Written by PrepareKeywords; read by FindKeyword.
+    std::vector<std::pair<Text, const KeywordProperties*>> KeywordsByLetter[26];
     bool KeywordsLoaded = false; // the fields above are filled; written by PrepareKeywords
 };
 

@@ -133,6 +133,8 @@ void PrepareKeywords() {
         for (char& c : key) c = AsciiLower(c);
         format.Keywords[key] = keyword.properties;
         format.LongestKeyword = std::max(format.LongestKeyword, key.size());
+        if (!key.empty() && key[0] >= 'a' && key[0] <= 'z')
+            format.KeywordsByLetter[key[0] - 'a'].emplace_back(key, nullptr);
         // Every keyword begins with a letter and is shorter than 64 bytes; one that did not would
         // only be looked up always.
         if (!key.empty() && key[0] >= 'a' && key[0] <= 'z' && key.size() < 64) {
@@ -144,6 +146,9 @@ void PrepareKeywords() {
             format.KeywordFilterOff = true;
         }
     }
+    // The map's nodes stay where they are: its entries' properties are pointed at.
+    for (auto& letter : format.KeywordsByLetter)
+        for (auto& [key, properties] : letter) properties = &format.Keywords.at(key);
 }
 
 std::span<const Keyword> KeywordTable() {
@@ -152,24 +157,32 @@ std::span<const Keyword> KeywordTable() {
 
 // Words are ASCII, so ASCII lowering is all the lowering they need, whatever the user's locale
 // does with other letters. Most words of a line are no keyword, and the filter by first letter and
-// length turns them away without a look-up; the word is lower-cased into a buffer kept for the
-// purpose rather than a new text.
+// length turns them away without a look-up; the rest are compared with the keywords of their
+// letter, which are few, lowered byte by byte as they go.
 const KeywordProperties* FindKeyword(std::string_view word, bool withBlockSteps) {
     PrepareKeywords();
     const std::size_t length = word.size();
     if (length == 0 || length > format.LongestKeyword) return nullptr;
+    const char first = AsciiLower(word[0]);
     if (!format.KeywordFilterOff) {
-        const char first = AsciiLower(word[0]);
         if (first < 'a' || first > 'z' || length >= 64) return nullptr;
         const std::uint64_t* filter =
             withBlockSteps ? format.BlockKeywordLengthsByLetter : format.KeywordLengthsByLetter;
         if (!(filter[first - 'a'] & (std::uint64_t{1} << length))) return nullptr;
+    } else if (first < 'a' || first > 'z') {
+        // Only a table keyword that begins with no letter is held apart: the map has it.
+        Text lowered(word);
+        for (char& c : lowered) c = AsciiLower(c);
+        const auto found = format.Keywords.find(lowered);
+        return found == format.Keywords.end() ? nullptr : &found->second;
     }
-    Text& lowered = format.KeywordScratch;
-    lowered.assign(word);
-    for (char& c : lowered) c = AsciiLower(c);
-    const auto found = format.Keywords.find(lowered);
-    return found == format.Keywords.end() ? nullptr : &found->second;
+    for (const auto& [key, properties] : format.KeywordsByLetter[first - 'a']) {
+        if (key.size() != length) continue;
+        std::size_t i = 1;
+        while (i < length && AsciiLower(word[i]) == key[i]) ++i;
+        if (i == length) return properties;
+    }
+    return nullptr;
 }
 
 } // namespace kavrel

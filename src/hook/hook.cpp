@@ -64,6 +64,27 @@ bool IsOwnEditEcho(const NMHDR& header, HWND parent) {
            header.hwndFrom == binding.EditorWindow && parent == binding.ParentWindow;
 }
 
+// Whether the library does anything with a served editor's notification: the configuration
+// refresh and the highlight (update-UI), the typing triggers (char-added), and insertions and
+// deletions (the paste's range, the regions). Everything else an editor reports (its styling
+// being set, line by line, as the IDE styles a paste; paints; saves) it leaves alone.
+bool ActsOn(std::int64_t code, const NMHDR& header) {
+    if (code == sci::SCN_UPDATEUI || code == sci::SCN_CHARADDED) return true;
+    if (code != sci::SCN_MODIFIED) return false;
+    return (ReadNotificationFields(code, &header).modificationType &
+            (sci::SC_MOD_INSERTTEXT | sci::SC_MOD_DELETETEXT)) != 0;
+}
+
+// A notification of the bound editor to the bound parent that the library does nothing with:
+// binding again would find the same editor and parent, so no window property is looked up for
+// it. The codes are Scintilla's only for the bound editor, which is one.
+bool IsIgnoredOfBound(const NMHDR& header, HWND parent) {
+    const EditorBinding& binding = hook.Binding;
+    return binding.EditorWindow != nullptr && header.hwndFrom == binding.EditorWindow &&
+           parent == binding.ParentWindow &&
+           !ActsOn(static_cast<std::int32_t>(header.code), header);
+}
+
 void HandleMessage(const CWPRETSTRUCT& message) {
     const auto number = static_cast<std::int32_t>(message.message);
     EditorBinding& binding = hook.Binding;
@@ -73,6 +94,8 @@ void HandleMessage(const CWPRETSTRUCT& message) {
         if (IsOwnEditEcho(*header, message.hwnd)) {
             const OpenCall call;
             DispatchNotification(static_cast<std::int32_t>(header->code), header);
+        } else if (IsIgnoredOfBound(*header, message.hwnd)) {
+            // Nothing to do, and nothing to look up.
         } else if (GetPropA(header->hwndFrom, ServedEditorProperty) != nullptr) {
             binding.EditorWindow = header->hwndFrom;
             BindDirectAccess(binding.EditorWindow);

@@ -30,8 +30,10 @@ struct EditorBinding {
     // CompleteCommentBox (the separator width).
     SharedConfig Config;
     // The served editor, its parent and the tool's window, as the last served notification
-    // found them. Written by the hook entry at each one; read by the hook entry (the paste and the
-    // parent's destruction), RefreshSharedConfig, and every editor message (EditorWindow).
+    // found them; one of the bound editor's that the library does nothing with (its styling set,
+    // a paint) leaves them as they are, the tool's window too. Written by the hook entry at each
+    // one; read by the hook entry (the paste and the parent's destruction), RefreshSharedConfig,
+    // and every editor message (EditorWindow).
     HWND ParentWindow = nullptr;
     HWND EditorWindow = nullptr;
     HWND ToolWindow = nullptr;

@@ -316,5 +316,39 @@ TEST(Keywords, CompareWithoutCase) {
         EXPECT_EQ(FindKeyword(word), nullptr) << word;
 }
 
+// The look-up by letter answers as the map: every keyword in three cases, and words of a
+// keyword's letter and length that differ from it in one byte (the last, the middle, a case of a
+// byte that is no letter).
+TEST(Keywords, TheLookUpAnswersAsTheMap) {
+    PrepareKeywords();
+    for (const Keyword& keyword : KeywordTable()) {
+        const std::string name(keyword.name);
+        std::vector<std::string> words = {name, LowerText(name), name};
+        for (char& c : words[2])
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        for (const std::size_t at : {name.size() - 1, name.size() / 2}) {
+            std::string changed = name;
+            changed[at] = changed[at] == 'q' ? 'z' : 'q';
+            words.push_back(changed);
+            changed[at] = '@';
+            words.push_back(changed);
+        }
+        for (const std::string& word : words) {
+            const auto found = format.Keywords.find(LowerText(word));
+            const KeywordProperties* expected =
+                found == format.Keywords.end() ? nullptr : &found->second;
+            EXPECT_EQ(FindKeyword(word), expected) << word;
+            // Asked for block keywords only, another keyword may still be answered (the filter
+            // lets its letter and length through), but never wrongly.
+            const bool block = expected && (expected->before != 0 || expected->after != 0);
+            const KeywordProperties* blockFound = FindKeyword(word, true);
+            if (block) {
+                EXPECT_EQ(blockFound, expected) << word;
+            }
+            EXPECT_TRUE(blockFound == nullptr || blockFound == expected) << word;
+        }
+    }
+}
+
 } // namespace
 } // namespace kavrel

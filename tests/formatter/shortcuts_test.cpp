@@ -71,5 +71,39 @@ TEST(LineShortcutsTest, EveryCaseAndExampleFormatsTheSameWithoutThem) {
     }
 }
 
+// Where a continued line aligns (after an open bracket, a "=", a ":", a statement keyword), the
+// blanks after the point are counted from the bytes: every kind of blank, a character of several
+// bytes or a line end right after them, and the document's end.
+TEST(LineShortcutsTest, AlignPointsFormatTheSameWithoutThem) {
+    const char* const inputs[] = {
+        "x = Foo(a,\n1)\n",
+        "x = Foo( \t a,\n1)\n",
+        "x = Foo(\f\va,\n1)\n",
+        "x = Foo(\xc3\xa9,\n1)\n",
+        "x = Foo(  \xc3\xa9,\n1)\n",
+        "\xc3\xa9 = Foo(a,\nb)\n",
+        "Protected.i a,\nb\n",
+        "Protected  a,\r\nb\r\n",
+        "Define.s\ta,\n\tb\n",
+        "If a And\rb\rEndIf\r",
+        "If a Or  \n b\nEndIf\n",
+        "y = a +\nb\n",
+        "y = a | \t\nb\n",
+        "Case 1,\n2\n",
+        "a: x = Foo(b,\nc)\n",
+        "x = Foo(a,",
+        "x = Foo(",
+        "x = (\n",
+    };
+    FormatOptions options;
+    for (const char* input : inputs) {
+        SCOPED_TRACE(input);
+        const FormatOutcome with = Formatted(input, options, true);
+        const FormatOutcome without = Formatted(input, options, false);
+        EXPECT_EQ(with.ok, without.ok);
+        EXPECT_EQ(with.text, without.text);
+    }
+}
+
 } // namespace
 } // namespace kavrel::formatter

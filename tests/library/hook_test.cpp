@@ -86,6 +86,50 @@ TEST_F(HookTest, TheLibrarysOwnEditsAreRecordedWithoutLookingUpPropertiesAgain) 
     EXPECT_EQ(Calls(Call::GetProp).size(), 2u) << "the mark and the tool; no refresh";
 }
 
+// The bound editor reports much the library does nothing with (its styles set line by line as
+// the IDE styles a paste, paints, styling requests): none of it looks a property up. What the
+// library acts on still checks the editor's mark, which the tool takes away when it pauses, and
+// another editor's notification of any kind still binds.
+TEST_F(HookTest, WhatTheLibraryIgnoresFromTheBoundEditorLooksNothingUp) {
+    Notify(editorWindow, parent, sci::SCN_UPDATEUI);
+    struct Case {
+        const char* name;
+        UINT code;
+        std::int32_t modificationType;
+        bool looksUp;
+    } const cases[] = {
+        {"styles set", sci::SCN_MODIFIED, sci::SC_MOD_CHANGESTYLE | sci::SC_PERFORMED_USER, false},
+        {"a deletion announced", sci::SCN_MODIFIED,
+         sci::SC_MOD_BEFOREDELETE | sci::SC_PERFORMED_USER, false},
+        {"a styling request", sci::SCN_STYLENEEDED, 0, false},
+        {"the end of a paint", sci::SCN_PAINTED, 0, false},
+        {"an insertion", sci::SCN_MODIFIED, sci::SC_MOD_INSERTTEXT | sci::SC_PERFORMED_USER, true},
+        {"an undone insertion", sci::SCN_MODIFIED, sci::SC_MOD_DELETETEXT | sci::SC_PERFORMED_UNDO,
+         true},
+        {"a typed character", sci::SCN_CHARADDED, 0, true},
+        {"update-UI", sci::SCN_UPDATEUI, 0, true},
+    };
+    for (const Case& c : cases) {
+        StartLog();
+        Notify(editorWindow, parent, c.code, 0, c.modificationType);
+        EXPECT_EQ(Calls(Call::GetProp).empty(), !c.looksUp) << c.name;
+        EXPECT_EQ(hook.Binding.EditorWindow, editorWindow) << c.name;
+        EXPECT_EQ(hook.Binding.ToolWindow, tool) << c.name;
+    }
+
+    // Paused: the mark is gone, and an insertion is no longer the library's business.
+    RemovePropA(editorWindow, "KAVREL_Scintilla");
+    hook.InsertPos = 1;
+    Insertion(editorWindow, parent, 77, 2);
+    EXPECT_EQ(hook.InsertPos, 1);
+
+    FakeEditor secondEditor;
+    HWND second = AddEditor(secondEditor, parent);
+    Serve(second, parent);
+    Notify(second, parent, sci::SCN_PAINTED);
+    EXPECT_EQ(hook.Binding.EditorWindow, second) << "another editor binds by any notification";
+}
+
 TEST_F(HookTest, AnotherWindowsNotificationInsideACallIsLookedUp) {
     FakeEditor otherEditor;
     HWND unmarked = AddEditor(otherEditor, parent);

@@ -46,6 +46,29 @@ TEST(Highlighter, StylesALine) {
     for (const Case& c : cases) EXPECT_EQ(StylesOf(c.line), c.styles) << c.line;
 }
 
+// Every byte of the document carries the style its own line gives it, line ends the default.
+void ExpectStyledLineByLine(EditorControl& control, const std::string& context) {
+    const auto send = [&](UINT message, std::int64_t w) {
+        return control.Send(message, static_cast<WPARAM>(w), 0);
+    };
+    const std::string text = control.Text();
+    const std::int64_t lines = control.LineCount();
+    for (std::int64_t line = 0; line < lines; ++line) {
+        const std::int64_t start = send(sci::SCI_POSITIONFROMLINE, line);
+        const std::int64_t end = send(sci::SCI_GETLINEENDPOSITION, line);
+        const std::int64_t next =
+            line + 1 < lines ? send(sci::SCI_POSITIONFROMLINE, line + 1) : end;
+        const std::string expected =
+            StylesOf(std::string_view(text).substr(static_cast<std::size_t>(start),
+                                                   static_cast<std::size_t>(end - start))) +
+            std::string(static_cast<std::size_t>(next - end), '0');
+        std::string actual;
+        for (std::int64_t at = start; at < next; ++at)
+            actual += static_cast<char>('0' + control.StyleAt(at));
+        ASSERT_EQ(actual, expected) << "line " << line << " " << context;
+    }
+}
+
 // Whatever is inserted or deleted, once the host's loop has run dry every byte in view carries
 // the style its own line gives it, and line ends the default style. The library is not served:
 // the styling is the IDE's alone.
@@ -73,24 +96,28 @@ TEST(HostStyling, StylesFollowRandomEditsLineByLine) {
             send(sci::SCI_INSERTTEXT, pos, reinterpret_cast<LPARAM>(piece.c_str()));
         }
         control.Pump();
-        const std::string text = control.Text();
-        const std::int64_t lines = control.LineCount();
-        ASSERT_LE(lines, settings.viewLines);
-        for (std::int64_t line = 0; line < lines; ++line) {
-            const std::int64_t start = send(sci::SCI_POSITIONFROMLINE, line);
-            const std::int64_t end = send(sci::SCI_GETLINEENDPOSITION, line);
-            const std::int64_t next =
-                line + 1 < lines ? send(sci::SCI_POSITIONFROMLINE, line + 1) : end;
-            const std::string expected =
-                StylesOf(std::string_view(text).substr(static_cast<std::size_t>(start),
-                                                       static_cast<std::size_t>(end - start))) +
-                std::string(static_cast<std::size_t>(next - end), '0');
-            std::string actual;
-            for (std::int64_t at = start; at < next; ++at)
-                actual += static_cast<char>('0' + control.StyleAt(at));
-            ASSERT_EQ(actual, expected) << "line " << line << " after edit " << step;
-        }
+        ASSERT_LE(control.LineCount(), settings.viewLines);
+        ExpectStyledLineByLine(control, "after edit " + std::to_string(step));
     }
+}
+
+// The styling reads the lines it styles in pieces of whole lines: a document of several pieces,
+// with every kind of line end, empty lines and a line longer than a piece, is styled whole.
+TEST(HostStyling, StylesADocumentOfManyPiecesWhole) {
+    substitute::ResetAll();
+    std::string text;
+    const char* const ends[] = {"\n", "\r\n", "\r"};
+    for (int i = 0; i < 6000; ++i) {
+        text += i % 7 == 0 ? std::string() : "If a = \"x ; y\" ; EndIf " + std::to_string(i);
+        if (i == 3000) text += std::string(100000, 'x') + " EndIf";
+        text += ends[i % 3];
+    }
+    SessionSettings settings;
+    settings.served = false;
+    settings.viewLines = 7000;
+    Session session(settings, text);
+    session.Control().Pump();
+    ExpectStyledLineByLine(session.Control(), "of the loaded document");
 }
 
 // A batch session (the formatter's) keeps neither styles nor undo history, and its paste is
