@@ -347,19 +347,10 @@ bool NamesStandardInput(const std::vector<std::string>& files) {
 }
 
 // What each job weighs, for the workers' taking order: the size of its input.
-std::vector<std::uint64_t> InputSizes(const std::vector<std::string>& files,
-                                      const ReadResult& standardInput) {
-    std::vector<std::uint64_t> sizes;
-    sizes.reserve(files.size());
-    for (const auto& file : files) {
-        if (file == kStandardInput) {
-            sizes.push_back(standardInput.bytes.size());
-            continue;
-        }
-        std::error_code error;
-        const auto size = std::filesystem::file_size(Utf8Path(file), error);
-        sizes.push_back(error ? 0 : size);
-    }
+std::vector<std::uint64_t> InputSizes(const SourceList& sources, const ReadResult& standardInput) {
+    std::vector<std::uint64_t> sizes = sources.sizes;
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        if (sources.files[i] == kStandardInput) sizes[i] = standardInput.bytes.size();
     return sizes;
 }
 
@@ -428,7 +419,7 @@ int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, B
         };
     }
     RunJobs(
-        InputSizes(sources.files, standardInput), options.jobs ? options.jobs : AvailableWorkers(),
+        InputSizes(sources, standardInput), options.jobs ? options.jobs : AvailableWorkers(),
         [&](std::size_t index) {
             return GuardedProcessFile(
                 {sources.files[index], sources.walked[index], settings[index], {rewrites, index}},
