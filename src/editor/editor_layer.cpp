@@ -143,6 +143,7 @@ bool KeepsBytesInPlace(UINT message) {
         case sci::SCI_GETTEXTRANGE:
         case sci::SCI_FINDTEXT:
         case sci::SCI_GETTAG:
+        case sci::SCI_GETWORDCHARS:
         case sci::SCI_GETCOLUMN:
         case sci::SCI_GETTABWIDTH:
         case sci::SCI_GETUSETABS:

@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <iterator>
+#include <string_view>
 
 #include "editor/editor_layer.h"
 #include "format/format_state.h"
@@ -95,6 +96,65 @@ bool EndsInContinuationMarker(Line line) {
 
 namespace {
 
+// The editor's word characters, as its searches' \w, \< and \> take them (SCI_GETWORDCHARS);
+// `known` is false when it answers none.
+struct WordBytes {
+    bool known = false;
+    bool word[256] = {};
+};
+
+WordBytes AskWordBytes() {
+    WordBytes bytes;
+    char chars[257] = {};
+    const LRESULT count = SendEditor(sci::SCI_GETWORDCHARS, 0, reinterpret_cast<LPARAM>(chars));
+    if (count <= 0 || count > 256) return bytes;
+    for (LRESULT i = 0; i < count; ++i) bytes.word[static_cast<unsigned char>(chars[i])] = true;
+    bytes.known = true;
+    return bytes;
+}
+
+// Whether the word searches below can be told from a line's bytes: the operators' letters are
+// word characters in both cases (the editor's search then takes them without regard to case), and
+// no blank and no NUL is one (so «\s» and «\w» never meet, and what follows the searched line,
+// read as NUL, ends a word).
+bool SearchesReadAsBytes(const WordBytes& w) {
+    if (!w.known || w.word[0]) return false;
+    for (const char c : std::string_view(" \t\n\r\f\v"))
+        if (w.word[static_cast<unsigned char>(c)]) return false;
+    for (const char c : std::string_view("andxorANDXOR"))
+        if (!w.word[static_cast<unsigned char>(c)]) return false;
+    return true;
+}
+
+unsigned char ViewByte(const LineView& view, Position pos) {
+    return static_cast<unsigned char>(view.bytes.bytes[pos - view.bytes.start]);
+}
+
+char LowerAscii(unsigned char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+}
+
+// «\<(and)\>\s*$», then «\<(x?or)\>\s*$», over the viewed line, told from its bytes where
+// SearchesReadAsBytes holds: blanks alone follow the last byte that is no blank, so a match ends
+// its word there, and starts where that word would start ("xor" before "or", the leftmost). The
+// word after a word character is none; the one at the line's start is. True with the tag's start.
+bool WordOperatorOf(const LineView& view, const LastCodeByte& last, const WordBytes& w,
+                    Position& tagStart) {
+    const Position end = last.pos + 1;
+    for (const std::string_view word : {"and", "xor", "or"}) {
+        const Position start = end - static_cast<Position>(word.size());
+        if (start < view.start) continue;
+        bool spelt = true;
+        for (std::size_t i = 0; i < word.size() && spelt; ++i)
+            spelt = LowerAscii(ViewByte(view, start + static_cast<Position>(i))) == word[i];
+        if (!spelt) continue;
+        if (start > view.start && w.word[ViewByte(view, start - 1)]) continue;
+        tagStart = start;
+        return true;
+    }
+    return false;
+}
+
 // The operator that continues the loaded line, lower-cased, or an empty text when the line is not
 // continued. `code`: the line's comment and literals, read from its text by the pass. Leaves
 // FoundRange and TextIntact as the editor's searches for the operator would.
@@ -121,7 +181,20 @@ Text ContinuationOperator(std::int64_t line, std::int64_t lineStart, const LineC
         editorLayer.TextIntact = true; // the tag, one ASCII byte, reads back whole
         return Text(1, static_cast<char>(last.byte));
     }
-    // The word operators depend on what the editor counts as a word character: its searches tell.
+    // The word operators depend on what the editor counts as a word character: its searches tell,
+    // or its word characters do.
+    if (view) {
+        const WordBytes w = AskWordBytes();
+        if (SearchesReadAsBytes(w)) {
+            Position tagStart = 0;
+            if (!WordOperatorOf(*view, last, w, tagStart)) return Text();
+            SetFoundRange(tagStart, last.lineEnd);
+            editorLayer.TextIntact = true; // the tag, ASCII letters, reads back whole
+            Text op;
+            for (Position p = tagStart; p <= last.pos; ++p) op += LowerAscii(ViewByte(*view, p));
+            return op;
+        }
+    }
     for (std::size_t i = FirstWordMarker; i < std::size(ContinuationMarkers); ++i)
         if (FindPattern(ContinuationMarkers[i], line, Ignore)) return LowerText(GetTagText());
     return Text();
@@ -130,6 +203,30 @@ Text ContinuationOperator(std::int64_t line, std::int64_t lineStart, const LineC
 // The position of the last letter of the line's first word when that word opens a block (a
 // continued «If», «While», «Case» ... condition aligns after it), else −1.
 std::int64_t KeywordEnd(std::int64_t line) {
+    // «^\s*(\w+)» over the line, told from the viewed bytes where SearchesReadAsBytes holds and
+    // the word is ASCII up to the byte after it (the editor would move a match's end out of a
+    // character of several bytes, and reads other bytes of a tag otherwise).
+    const LineView* view = formatSwitches.LineShortcuts ? LoadedLineView() : nullptr;
+    if (view && view->line == line) {
+        const WordBytes w = AskWordBytes();
+        if (SearchesReadAsBytes(w)) {
+            Position start = view->start;
+            while (start < view->end && IsPatternSpace(static_cast<char>(ViewByte(*view, start))))
+                ++start;
+            Position end = start;
+            bool ascii = true;
+            for (; end < view->end && w.word[ViewByte(*view, end)]; ++end)
+                ascii = ascii && ViewByte(*view, end) < 0x80;
+            if (end == start) return -1;
+            if (ascii && (end == view->end || ViewByte(*view, end) < 0x80)) {
+                SetFoundRange(view->start, end);
+                editorLayer.TextIntact = true;
+                Text word;
+                for (Position p = start; p < end; ++p) word += LowerAscii(ViewByte(*view, p));
+                return IndentAfterOf(word) <= 0 ? -1 : end - 1;
+            }
+        }
+    }
     if (!FindPattern(R"(^\s*(\w+))", line, Ignore)) return -1;
     std::int64_t matchEnd = FoundRange().end;
     if (IndentAfterOf(LowerText(GetTagText())) <= 0) return -1;

@@ -73,8 +73,10 @@ TEST(LineShortcutsTest, EveryCaseAndExampleFormatsTheSameWithoutThem) {
 
 // Where a continued line aligns (after an open bracket, a "=", a ":", a statement keyword), the
 // blanks after the point are counted from the bytes: every kind of blank, a character of several
-// bytes or a line end right after them, and the document's end.
-TEST(LineShortcutsTest, AlignPointsFormatTheSameWithoutThem) {
+// bytes or a line end right after them, and the document's end. The word operators that continue
+// a line and the block keyword a condition aligns after are read from the bytes too: in any case,
+// after a word character or not, at the line's start, after bytes of other characters.
+TEST(LineShortcutsTest, ContinuedLinesFormatTheSameWithoutThem) {
     const char* const inputs[] = {
         "x = Foo(a,\n1)\n",
         "x = Foo( \t a,\n1)\n",
@@ -94,6 +96,23 @@ TEST(LineShortcutsTest, AlignPointsFormatTheSameWithoutThem) {
         "x = Foo(a,",
         "x = Foo(",
         "x = (\n",
+        "If a aNd \t\nb\nEndIf\n",
+        "If a XoR\nb\nEndIf\n",
+        "If axor\nb\nEndIf\n",
+        "If a_Or\nb\nEndIf\n",
+        "If a.Or\nb\nEndIf\n",
+        "If \xc3\xa9Or\nb\nEndIf\n",
+        "If \xc3\xa9 Or\nb\nEndIf\n",
+        "Or\nb\n",
+        "  xor\fb\n  c\n",
+        "While #x Or\nb\nWend\n",
+        "\xc3\xa9"
+        "f a Or\nb\n",
+        "If\fa Or\nb\nEndIf\n",
+        "\tElseIf a And\nb\n",
+        "x = a And\nb\n",
+        "If a = 1 Or (b = 2 And\nc = 3)\nEndIf\n",
+        "If(a) Or\nb\nEndIf\n",
     };
     FormatOptions options;
     for (const char* input : inputs) {
