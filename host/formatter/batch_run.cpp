@@ -85,9 +85,21 @@ void AddWarning(JobResult& result, const std::string& reason) {
     result.error += reason + "\n";
 }
 
-// The file's formatted text written back, listed, diffed or printed.
-void FormatAndDeliver(const std::string& path, const ReadResult& input,
-                      const FormatOptions& settings, const RunOptions& options, JobResult& result) {
+// Bytes: the largest file whose rewrite waits in a batch, which holds what was read of it for the
+// last look; a larger one is written back at once. A worker holds a batch's worth of these.
+constexpr std::size_t kLargestBatchedRewrite = 128 * 1024;
+
+// Where -i's rewrites wait to be flushed and renamed together, and the job's place in the list.
+struct Rewrites {
+    RewriteBatch& batch;
+    std::size_t index;
+};
+
+// The file's formatted text written back, listed, diffed or printed. For -i, `read` is what input
+// refers to, and may be taken over by the batch.
+void FormatAndDeliver(const std::string& path, const ReadResult& input, ReadResult& read,
+                      const FormatOptions& settings, const RunOptions& options,
+                      const Rewrites& rewrites, JobResult& result) {
     const std::string& bytes = input.bytes;
     FormatOutcome formatted = FormatSource(bytes, settings);
     if (!formatted.ok) {
@@ -100,7 +112,11 @@ void FormatAndDeliver(const std::string& path, const ReadResult& input,
     result.status = changed ? kChanged : kUnchanged;
     if (options.inPlace) {
         if (changed) {
-            const std::string failure = ReplaceFileAtomically(path, formatted.text, input);
+            const bool batched = &input == &read && bytes.size() <= kLargestBatchedRewrite;
+            const std::string failure =
+                batched ? rewrites.batch.Add(rewrites.index, path, formatted.text, std::move(read))
+                        : ReplaceFileAtomically(path, formatted.text, input);
+            result.pending = batched && failure.empty();
             if (!failure.empty()) {
                 result.status = kFailed;
                 result.error = failure;
@@ -121,6 +137,7 @@ struct FileJob {
     const std::string& path;
     bool walked;
     const FileSettings& settings;
+    Rewrites rewrites;
 };
 
 JobResult ProcessFile(const FileJob& file, const ReadResult& standardInput,
@@ -149,7 +166,8 @@ JobResult ProcessFile(const FileJob& file, const ReadResult& standardInput,
         return result;
     }
     try {
-        FormatAndDeliver(file.path, input, file.settings.format, options, result);
+        FormatAndDeliver(file.path, input, read, file.settings.format, options, file.rewrites,
+                         result);
     } catch (const std::bad_alloc&) {
         // What formatting held is given back by now; printed output keeps the file as it was.
         result = {kFailed, "not formatted: out of memory", {}};
@@ -329,19 +347,10 @@ bool NamesStandardInput(const std::vector<std::string>& files) {
 }
 
 // What each job weighs, for the workers' taking order: the size of its input.
-std::vector<std::uint64_t> InputSizes(const std::vector<std::string>& files,
-                                      const ReadResult& standardInput) {
-    std::vector<std::uint64_t> sizes;
-    sizes.reserve(files.size());
-    for (const auto& file : files) {
-        if (file == kStandardInput) {
-            sizes.push_back(standardInput.bytes.size());
-            continue;
-        }
-        std::error_code error;
-        const auto size = std::filesystem::file_size(Utf8Path(file), error);
-        sizes.push_back(error ? 0 : size);
-    }
+std::vector<std::uint64_t> InputSizes(const SourceList& sources, const ReadResult& standardInput) {
+    std::vector<std::uint64_t> sizes = sources.sizes;
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        if (sources.files[i] == kStandardInput) sizes[i] = standardInput.bytes.size();
     return sizes;
 }
 
@@ -396,19 +405,32 @@ int RunBatch(const std::vector<std::string>& paths, const RunOptions& options, B
     ProgressLine progress(io.err, sources.files.size(), options.progress && !options.quiet);
     ResultsInOrder results(sources.files, options, problems, output, progress);
     std::set<std::string> rewrittenFolders;
+    // Each process's own: the workers' are copies of this one, made before it holds anything.
+    RewriteBatch rewrites;
+    Settling settling;
+    if (options.inPlace) {
+        settling.maxPending = temporaries::kHeldAtOnce;
+        settling.settle = [&](PendingJobs& pending) {
+            for (const auto& [index, failure] : rewrites.Finish()) {
+                if (failure.empty()) continue;
+                for (auto& [job, result] : pending)
+                    if (job == index) result = {kFailed, failure, {}};
+            }
+        };
+    }
     RunJobs(
-        InputSizes(sources.files, standardInput), options.jobs ? options.jobs : AvailableWorkers(),
+        InputSizes(sources, standardInput), options.jobs ? options.jobs : AvailableWorkers(),
         [&](std::size_t index) {
             return GuardedProcessFile(
-                {sources.files[index], sources.walked[index], settings[index]}, standardInput,
-                options);
+                {sources.files[index], sources.walked[index], settings[index], {rewrites, index}},
+                standardInput, options);
         },
         [&](std::size_t index, JobResult result) {
             if (options.inPlace && result.status == kChanged)
                 rewrittenFolders.insert(realFolders.Of(sources.files[index]));
             results.Arrived(index, std::move(result));
         },
-        kFailed);
+        kFailed, settling);
     // Once per folder rather than once per file: until then a crash brings back old files, whole.
     FlushFolders({rewrittenFolders.begin(), rewrittenFolders.end()});
     progress.Clear();

@@ -307,7 +307,10 @@ EditorConfigSettings EditorConfigLookup::Parse(const std::string& fullPath, cons
 
 EditorConfigSettings EditorConfigLookup::For(const std::string& path) {
     std::error_code error;
-    const fs::path full = fs::absolute(path, error).lexically_normal();
+    // The folder a relative path starts from stays the run's: asked once, not once a file.
+    const fs::path named(path);
+    if (named.is_relative() && cwd_.empty()) cwd_ = fs::current_path(error);
+    const fs::path full = (named.is_relative() ? cwd_ / named : named).lexically_normal();
     if (error) {
         EditorConfigSettings settings;
         settings.error = ".editorconfig lookup: " + error.message();

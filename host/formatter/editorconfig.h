@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -64,6 +65,7 @@ private:
     std::map<std::string, EditorConfigSettings> results_;
     std::set<std::string> warned_;
     std::size_t libraryCalls_ = 0;
+    std::filesystem::path cwd_; // asked once, when a relative path first needs it
 };
 
 } // namespace kavrel::formatter

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <new>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -20,11 +24,15 @@
 #include <attr/libattr.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 #endif
 
 namespace fs = std::filesystem;
@@ -96,16 +104,33 @@ private:
 // is known to the interruption clean-up.
 class Temporary {
 public:
+    // Its name is known to the clean-up before the file exists: a worker killed while the
+    // system makes the file (which can wait long in a busy folder) leaves nothing the parent
+    // does not remove.
     explicit Temporary(const fs::path& target) : path_(TemporaryTemplate(target)) {
         const SignalsHeld held; // made and known as one step
-        fd_ = mkstemp(path_.data());
-        if (fd_ >= 0) temporaries::Hold(path_.c_str());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            FillUniquePart();
+            held_ = temporaries::Hold(path_.c_str());
+            if (held_ < 0) {
+                // A batch never holds more than there is room for.
+                errno = EMFILE;
+                return;
+            }
+            fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd_ >= 0) return;
+            const int error = errno;
+            temporaries::Release(held_);
+            held_ = -1;
+            errno = error;
+            if (error != EEXIST) return;
+        }
     }
     ~Temporary() {
         if (fd_ >= 0) close(fd_);
-        if (!handedOver_) {
+        if (held_ >= 0 && !handedOver_) {
             unlink(path_.c_str());
-            temporaries::Release();
+            temporaries::Release(held_);
         }
     }
     Temporary(const Temporary&) = delete;
@@ -138,8 +163,9 @@ public:
                    "rewritten";
         return {};
     }
-    // Writes bytes and flushes them to the disk: "" or the reason it failed.
-    std::string WriteAndClose(std::string_view bytes) {
+    // Writes bytes and starts them on their way to the disk, without waiting: "" or the reason it
+    // failed.
+    std::string Write(std::string_view bytes) {
         std::size_t written = 0;
         while (written < bytes.size()) {
             const ssize_t n = write(fd_, bytes.data() + written, bytes.size() - written);
@@ -149,6 +175,15 @@ public:
             }
             written += static_cast<std::size_t>(n);
         }
+#ifdef SYNC_FILE_RANGE_WRITE
+        // A head start for the flush, which still waits for all of it and reports its errors.
+        sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+        return {};
+    }
+    // Flushes what was written to the disk, waiting for it, and closes it: "" or the reason it
+    // failed.
+    std::string FlushAndClose() {
         if (fsync(fd_) != 0) return Failure("cannot flush to disk");
         struct stat info {};
         if (fstat(fd_, &info) == 0) written_ = IdentityOfStat(info);
@@ -161,7 +196,7 @@ public:
     std::string RenameOver(const fs::path& target) {
         if (rename(path_.c_str(), target.c_str()) != 0) return Failure("cannot replace the file");
         handedOver_ = true;
-        temporaries::Release();
+        temporaries::Release(held_);
         return {};
     }
     // The temporary and the file swap names: afterwards the temporary's name holds the
@@ -172,9 +207,9 @@ public:
             return false;
         exchanged_ = !exchanged_;
         if (exchanged_)
-            temporaries::HoldsOriginal(original);
+            temporaries::HoldsOriginal(held_, original);
         else
-            temporaries::Hold(path_.c_str());
+            temporaries::HoldsTemporary(held_);
         return true;
 #else
         (void)target;
@@ -183,17 +218,23 @@ public:
         return false;
 #endif
     }
-    // The original under the temporary's name, found as it was read, goes.
-    void RemoveOriginal() {
+    // The original under the temporary's name, found as it was read, goes. With keepOpen, a
+    // descriptor of it is returned (or -1), so that the system gives its space back when that is
+    // closed rather than now: on a disk that is told of freed blocks, that can take longer than
+    // writing the file.
+    int RemoveOriginal(bool keepOpen) {
+        const int open =
+            keepOpen ? ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW) : -1;
         unlink(path_.c_str());
         handedOver_ = true;
-        temporaries::Release();
+        temporaries::Release(held_);
+        return open;
     }
     // The temporary's name is left to what it holds now (the newer original, when it could not
     // be swapped back).
     void Keep() {
         handedOver_ = true;
-        temporaries::Release();
+        temporaries::Release(held_);
     }
 
     static std::string Failure(const char* what) {
@@ -201,11 +242,101 @@ public:
     }
 
 private:
+    // The last six characters of the name, as mkstemp would choose them: from the system's
+    // random bytes, so that the workers of a run, forked alike, choose apart.
+    void FillUniquePart() {
+        static constexpr char kCharacters[] =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        unsigned char random[6] = {};
+        if (getrandom(random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+            for (std::size_t i = 0; i < sizeof random; ++i)
+                random[i] = static_cast<unsigned char>((now >> (8 * i)) ^ (getpid() >> i));
+        }
+        const std::size_t at = path_.size() - sizeof random;
+        for (std::size_t i = 0; i < sizeof random; ++i)
+            path_[at + i] = kCharacters[random[i] % (sizeof kCharacters - 1)];
+    }
+
     std::string path_;
     int fd_ = -1;
+    int held_ = -1; // its place in the clean-up's list
     bool handedOver_ = false;
     bool exchanged_ = false;
     FileIdentity written_;
+};
+
+// A thread beside the process's own that closes the originals a batch removed: the last close
+// gives a file's space back, and on a disk that is told of freed blocks that can take longer
+// than writing the file, so the process formats the next files meanwhile. It is started by the
+// first close of the process that owns it (a copy made by fork has no thread and closes at
+// once), takes no signal (those are the process's to handle), and closes all it was given
+// before it ends.
+class Closer {
+public:
+    explicit Closer(bool enabled) : enabled_(enabled) {}
+    ~Closer() {
+        if (!Mine()) return;
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        work_.notify_one();
+        pthread_join(thread_, nullptr);
+    }
+    Closer(const Closer&) = delete;
+    Closer& operator=(const Closer&) = delete;
+
+    bool Enabled() const { return enabled_; }
+    void Close(int fd) {
+        if (!Started()) {
+            close(fd);
+            return;
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            fds_.push_back(fd);
+        }
+        work_.notify_one();
+    }
+
+private:
+    bool Mine() const { return started_ && owner_ == getpid(); }
+    bool Started() {
+        if (started_ || !enabled_) return Mine();
+        sigset_t all, before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &before);
+        started_ = pthread_create(&thread_, nullptr, &Closer::Run, this) == 0;
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        owner_ = getpid();
+        return started_;
+    }
+    static void* Run(void* self) {
+        static_cast<Closer*>(self)->Work();
+        return nullptr;
+    }
+    void Work() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            work_.wait(lock, [&] { return stop_ || !fds_.empty(); });
+            if (fds_.empty()) return;
+            const int fd = fds_.front();
+            fds_.pop_front();
+            lock.unlock();
+            close(fd);
+            lock.lock();
+        }
+    }
+
+    const bool enabled_;
+    bool started_ = false;
+    pid_t owner_ = 0;
+    pthread_t thread_{};
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::deque<int> fds_;
+    bool stop_ = false;
 };
 
 // The rename itself reaches the disk with the folder.
@@ -239,9 +370,13 @@ bool ExchangeUnsupported(int error) {
 // The formatted text takes the file's name by an exchange, and the original, now under the
 // temporary's name, is looked at once more: a write that reached it after the last look (through
 // a descriptor held open, or by a program that replaced the file) is then seen, and the two swap
-// back. Returns "" when done, the reason otherwise; nothing is lost either way.
+// back. Returns "" when done, the reason otherwise; nothing is lost either way. With keepOpen,
+// kept is a descriptor of the original removed (see RemoveOriginal); otherwise, or when none was
+// removed, -1.
 std::string ExchangeAndCheck(Temporary& temporary, const fs::path& target,
-                             const ReadResult& original, bool& unsupported) {
+                             const ReadResult& original, bool& unsupported, bool keepOpen,
+                             int& kept) {
+    kept = -1;
     const SignalsHeld held;
     if (!temporary.Exchange(target, original.identity)) {
         unsupported = ExchangeUnsupported(errno);
@@ -253,7 +388,7 @@ std::string ExchangeAndCheck(Temporary& temporary, const fs::path& target,
     // removal, by a program that still holds the old file open.
     if (StillAsRead(temporary.Path(), original) &&
         SameFileUnchanged(IdentityOfPath(temporary.Path()), original.identity)) {
-        temporary.RemoveOriginal(); // while the signals still wait
+        kept = temporary.RemoveOriginal(keepOpen); // while the signals still wait
         return {};
     }
     if (!temporary.Exchange(target, original.identity)) {
@@ -286,29 +421,106 @@ std::string NotRewritableKind(const std::string& path) {
     return "is " + KindOfMode(info.st_mode) + "; -i rewrites regular files only, not formatted";
 }
 
+struct RewriteBatch::State {
+    struct Pending {
+        std::size_t tag;
+        fs::path target;
+        std::optional<ReadResult> owned; // the original as read, unless the caller keeps it
+        const ReadResult* borrowed;
+        std::unique_ptr<Temporary> temporary;
+
+        const ReadResult& Original() const { return owned ? *owned : *borrowed; }
+    };
+
+    explicit State(bool beside) : closer(beside) { pending.reserve(temporaries::kHeldAtOnce); }
+
+    std::string Add(std::size_t tag, const std::string& path, std::string_view bytes,
+                    std::optional<ReadResult> owned, const ReadResult* borrowed) {
+        if (pending.size() >= temporaries::kHeldAtOnce)
+            return std::string("cannot create a temporary file: too many at once") + kUnchanged;
+        std::error_code error;
+        fs::path target = fs::canonical(path, error);
+        if (error) return error.message();
+        const ReadResult& original = owned ? *owned : *borrowed;
+        struct stat info {};
+        if (stat(target.c_str(), &info) != 0) return std::strerror(errno);
+        if (std::string refusal = Refusal(target, info, original); !refusal.empty()) return refusal;
+        auto temporary = std::make_unique<Temporary>(target);
+        if (!temporary->Made())
+            return std::string("cannot create a temporary file: ") + std::strerror(errno) +
+                   kUnchanged;
+        if (std::string failure = temporary->TakeAttributesOf(target.string(), info);
+            !failure.empty())
+            return failure;
+        if (std::string failure = temporary->Write(bytes); !failure.empty()) return failure;
+        pending.push_back(
+            {tag, std::move(target), std::move(owned), borrowed, std::move(temporary)});
+        return {};
+    }
+
+    std::vector<std::pair<std::size_t, std::string>> Finish() {
+        std::vector<std::pair<std::size_t, std::string>> outcomes;
+        outcomes.reserve(pending.size());
+        // Every temporary is on the disk before any is renamed. Each write was started when it
+        // was made, so these waits overlap the disk's work on the others.
+        for (Pending& rewrite : pending)
+            outcomes.emplace_back(rewrite.tag, rewrite.temporary->FlushAndClose());
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            try {
+                if (outcomes[i].second.empty()) outcomes[i].second = Replace(pending[i]);
+            } catch (const std::bad_alloc&) {
+                outcomes[i].second = "not formatted: out of memory";
+            }
+            pending[i].temporary.reset(); // removed, unless it was renamed
+        }
+        pending.clear();
+        return outcomes;
+    }
+
+    // The last look, then the exchange (or the rename where there is none).
+    std::string Replace(Pending& rewrite) {
+        const ReadResult& original = rewrite.Original();
+        // Last look before the rename: a file written meanwhile, by an editor or another run, is
+        // newer than what was formatted and must not be lost.
+        if (!StillAsRead(rewrite.target.string(), original)) return kChangedMeanwhile;
+        Observe(RewriteMoment::BeforeReplacing, rewrite.target);
+        bool unsupported = false;
+        int kept = -1;
+        std::string failure = ExchangeAndCheck(*rewrite.temporary, rewrite.target, original,
+                                               unsupported, closer.Enabled(), kept);
+        if (unsupported) return rewrite.temporary->RenameOver(rewrite.target);
+        if (kept >= 0) closer.Close(kept);
+        return failure;
+    }
+
+    std::vector<Pending> pending;
+    Closer closer;
+};
+
+RewriteBatch::RewriteBatch() : state_(std::make_unique<State>(true)) {}
+
+RewriteBatch::~RewriteBatch() = default;
+
+std::string RewriteBatch::Add(std::size_t tag, const std::string& path, std::string_view bytes,
+                              ReadResult original) {
+    return state_->Add(tag, path, bytes, std::move(original), nullptr);
+}
+
+std::size_t RewriteBatch::Size() const {
+    return state_->pending.size();
+}
+
+std::vector<std::pair<std::size_t, std::string>> RewriteBatch::Finish() {
+    return state_->Finish();
+}
+
 std::string ReplaceFileAtomically(const std::string& path, std::string_view bytes,
                                   const ReadResult& original) {
-    std::error_code error;
-    const fs::path target = fs::canonical(path, error);
-    if (error) return error.message();
-    struct stat info {};
-    if (stat(target.c_str(), &info) != 0) return std::strerror(errno);
-    if (std::string refusal = Refusal(target, info, original); !refusal.empty()) return refusal;
-
-    Temporary temporary(target);
-    if (!temporary.Made())
-        return std::string("cannot create a temporary file: ") + std::strerror(errno) + kUnchanged;
-    if (std::string failure = temporary.TakeAttributesOf(target.string(), info); !failure.empty())
+    // A single rewrite waits for nothing else: all of it is done here.
+    RewriteBatch::State one(false);
+    if (std::string failure = one.Add(0, path, bytes, std::nullopt, &original); !failure.empty())
         return failure;
-    if (std::string failure = temporary.WriteAndClose(bytes); !failure.empty()) return failure;
-    // Last look before the rename: a file written meanwhile, by an editor or another run, is
-    // newer than what was formatted and must not be lost.
-    if (!StillAsRead(target.string(), original)) return kChangedMeanwhile;
-    Observe(RewriteMoment::BeforeReplacing, target);
-    bool unsupported = false;
-    std::string failure = ExchangeAndCheck(temporary, target, original, unsupported);
-    if (unsupported) failure = temporary.RenameOver(target);
-    return failure;
+    return one.Finish().front().second;
 }
 
 void FlushFolders(const std::vector<std::string>& folders) {
@@ -354,6 +566,33 @@ void Observe(RewriteMoment moment, const fs::path& target) {
     if (Observer()) Observer()(moment, Utf8Of(target));
 }
 
+// Writes bytes to a new file at path and flushes them to the disk: "" or the reason it failed.
+// The file is known to the interruption clean-up (held) from when it exists.
+std::string WriteFlushed(const fs::path& path, std::string_view bytes, int& held) {
+    const HANDLE file = CreateFileW(path.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::string("cannot create a temporary file") + kUnchanged;
+    held = temporaries::Hold(Utf8Of(path).c_str());
+    bool ok = held >= 0;
+    for (std::size_t written = 0; ok && written < bytes.size();) {
+        const DWORD chunk =
+            static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, 1u << 30));
+        DWORD done = 0;
+        ok = WriteFile(file, bytes.data() + written, chunk, &done, nullptr) && done > 0;
+        written += done;
+    }
+    // The temporary's bytes reach the disk before it takes the file's name.
+    if (ok) ok = FlushFileBuffers(file);
+    CloseHandle(file);
+    if (ok) return {};
+    std::error_code error;
+    fs::remove(path, error);
+    temporaries::Release(held);
+    held = -1;
+    return std::string("write error") + kUnchanged;
+}
+
 } // namespace
 
 void SetRewriteObserver(std::function<void(RewriteMoment, const std::string&)> observer) {
@@ -377,22 +616,12 @@ std::string ReplaceFileAtomically(const std::string& path, std::string_view byte
     int attempt = 0;
     const fs::path temporary = FreeTemporaryName(target, attempt);
     const fs::path backup = FreeTemporaryName(target, attempt);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return std::string("cannot create a temporary file") + kUnchanged;
-        temporaries::Hold(Utf8Of(temporary).c_str());
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(temporary, error);
-            temporaries::Release();
-            return std::string("write error") + kUnchanged;
-        }
-    }
+    int held = -1;
+    if (std::string failure = WriteFlushed(temporary, bytes, held); !failure.empty())
+        return failure;
     auto removeTemporary = [&] {
         fs::remove(temporary, error);
-        temporaries::Release();
+        temporaries::Release(held);
     };
     if (!StillAsRead(target, original)) {
         removeTemporary();
@@ -406,23 +635,49 @@ std::string ReplaceFileAtomically(const std::string& path, std::string_view byte
         removeTemporary();
         return "cannot replace the file (error " + std::to_string(code) + ")" + kUnchanged;
     }
-    temporaries::HoldsOriginal(original.identity);
+    temporaries::HoldsOriginal(held, original.identity);
     Observe(RewriteMoment::AfterExchanging, target);
     if (StillAsRead(backup, original)) {
         fs::remove(backup, error);
-        temporaries::Release();
+        temporaries::Release(held);
         return {};
     }
     // The original changed after the last look: it goes back under its name.
     if (!ReplaceFileW(target.wstring().c_str(), backup.wstring().c_str(), nullptr,
                       REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-        temporaries::Release();
+        temporaries::Release(held);
         return "changed while it was being formatted; the formatted text is in its place, and "
                "the changed file was kept as " +
                Utf8Of(backup);
     }
-    temporaries::Release();
+    temporaries::Release(held);
     return kChangedMeanwhile;
+}
+
+// Here the files are rewritten one after the other as they are added: the run formats them in
+// one process, so there is nothing for the waits to overlap.
+struct RewriteBatch::State {
+    std::vector<std::pair<std::size_t, std::string>> outcomes;
+};
+
+RewriteBatch::RewriteBatch() : state_(std::make_unique<State>()) {}
+
+RewriteBatch::~RewriteBatch() = default;
+
+std::string RewriteBatch::Add(std::size_t tag, const std::string& path, std::string_view bytes,
+                              ReadResult original) {
+    std::string failure = ReplaceFileAtomically(path, bytes, original);
+    if (!failure.empty()) return failure;
+    state_->outcomes.emplace_back(tag, std::string());
+    return {};
+}
+
+std::size_t RewriteBatch::Size() const {
+    return state_->outcomes.size();
+}
+
+std::vector<std::pair<std::size_t, std::string>> RewriteBatch::Finish() {
+    return std::exchange(state_->outcomes, {});
 }
 
 // ReplaceFileW has the system keep the replacement as one step; there is no folder to flush.

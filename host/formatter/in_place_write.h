@@ -1,9 +1,12 @@
 // -i: replacing a file by its formatted text, whole or not at all.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "formatter/file_read.h"
@@ -33,6 +36,36 @@ std::string NotRewritableKind(const std::string& path);
 // crash can only bring back the file as it was, whole.
 std::string ReplaceFileAtomically(const std::string& path, std::string_view bytes,
                                   const ReadResult& original);
+
+// Rewrites made in two steps, so that their waits for the disk overlap: Add writes a file's
+// temporary and starts it on its way to the disk; Finish flushes every temporary added, waiting
+// for each, and only then takes the last look at each file and renames its temporary over it, as
+// ReplaceFileAtomically does. Each temporary is thus whole on the disk before its rename. Until
+// Finish the temporaries are held for the interruption clean-up (at most
+// temporaries::kHeldAtOnce at once); one that is not renamed is removed, by Finish, by the
+// destructor, or by that clean-up. Where the originals' space takes the system a while to give
+// back, that is done beside the next files' work rather than in their way.
+class RewriteBatch {
+public:
+    RewriteBatch();
+    ~RewriteBatch();
+    RewriteBatch(const RewriteBatch&) = delete;
+    RewriteBatch& operator=(const RewriteBatch&) = delete;
+
+    // "" when path's rewrite waits for Finish, or the reason it is not rewritten; the file is then
+    // as it was and no temporary is left. tag names the rewrite in Finish's outcomes.
+    std::string Add(std::size_t tag, const std::string& path, std::string_view bytes,
+                    ReadResult original);
+    std::size_t Size() const;
+    // Each rewrite added since the last Finish, in the order added: its tag and "" when the file
+    // now holds the formatted text, or the reason of its failure.
+    std::vector<std::pair<std::size_t, std::string>> Finish();
+
+    struct State; // the system's own part, which ReplaceFileAtomically uses alone
+
+private:
+    std::unique_ptr<State> state_;
+};
 
 // Flushes each folder to the disk, so that the renames in it last.
 void FlushFolders(const std::vector<std::string>& folders);

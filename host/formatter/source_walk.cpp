@@ -29,11 +29,13 @@ std::string Lower(std::string_view text) {
 class SeenFiles {
 public:
     // False when path leads to a file already listed. A path that cannot be looked at is kept:
-    // its read reports why.
-    bool FirstTime(const std::string& path) {
+    // its read reports why. size: the file's, as this look found it (0 when not known).
+    bool FirstTime(const std::string& path, std::uint64_t& size) {
+        size = 0;
         if (path == kStandardInput) return std::exchange(standardInput_, true) == false;
         const FileIdentity identity = IdentityOfPath(path);
         if (!identity.known) return true;
+        size = identity.size;
         return seen_.insert({identity.device, identity.inode}).second;
     }
 
@@ -134,9 +136,11 @@ SourceList CollectSources(const std::vector<std::string>& paths, const WalkOptio
     list.errors = std::move(named.errors);
     SeenFiles seen;
     for (std::size_t i = 0; i < named.files.size(); ++i) {
-        if (!seen.FirstTime(named.files[i])) continue;
+        std::uint64_t size = 0;
+        if (!seen.FirstTime(named.files[i], size)) continue;
         list.files.push_back(std::move(named.files[i]));
         list.walked.push_back(named.walked[i]);
+        list.sizes.push_back(size);
     }
     return list;
 }

@@ -2,6 +2,7 @@
 // PureBasic sources in the folders among them.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ struct SourceList {
     // Beside files: whether each was found by a folder walk rather than named. A walked file is
     // read only while it is still a regular file.
     std::vector<bool> walked;
+    // Beside files: each one's size in bytes when it was listed (0 for standard input and for a
+    // file that could not be looked at), a weight for sharing the work out.
+    std::vector<std::uint64_t> sizes;
     std::vector<std::string> errors; // "PATH: reason", for paths that are neither
 };
 

@@ -108,12 +108,14 @@ namespace {
 
 enum State : int { kNone = 0, kHeld = 1, kOriginal = 2 };
 
-// One process's temporary. The path is written before the state says it is there.
+// One process's temporaries, each in its place: its path is written before its state says it is
+// there. The paths come last and are not written at construction, so that making room for many
+// workers touches little memory (a mapping starts as zeros, and so does a static).
 struct Place {
-    std::atomic<int> state{kNone};
     std::atomic<long> pid{0};
-    FileIdentity original; // of a kOriginal temporary
-    char path[4096] = {};
+    std::atomic<int> states[kHeldAtOnce] = {};
+    FileIdentity originals[kHeldAtOnce]; // of a kOriginal temporary
+    char paths[kHeldAtOnce][4096];
 };
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<long>::is_always_lock_free,
               "read by signal handlers and across processes");
@@ -124,16 +126,17 @@ unsigned workerCount = 0;
 Place* own = &parentPlace;
 bool isWorker = false;
 
-void RemoveIfHeld(Place& place) {
-    const int state = place.state.load();
+void RemoveIfHeld(Place& place, unsigned held) {
+    const int state = place.states[held].load();
     if (state == kNone) return;
+    const char* path = place.paths[held];
 #ifndef _WIN32
     if (state == kOriginal) {
         // The original swapped out by an exchange whose check did not finish: it goes only when
         // nothing has written to it since it was read (the formatted text has its name).
         struct stat info {};
-        if (stat(place.path, &info) != 0 ||
-            !SameFileUnchanged(IdentityOfStat(info), place.original))
+        if (stat(path, &info) != 0 ||
+            !SameFileUnchanged(IdentityOfStat(info), place.originals[held]))
             return;
     }
 #else
@@ -141,11 +144,19 @@ void RemoveIfHeld(Place& place) {
 #endif
 #ifdef _WIN32
     static wchar_t wide[4096];
-    if (MultiByteToWideChar(CP_UTF8, 0, place.path, -1, wide, 4096) > 0) DeleteFileW(wide);
+    if (MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, 4096) > 0) DeleteFileW(wide);
 #else
-    unlink(place.path);
+    unlink(path);
 #endif
-    place.state.store(kNone);
+    place.states[held].store(kNone);
+}
+
+void RemoveIfHeld(Place& place) {
+    for (unsigned held = 0; held < kHeldAtOnce; ++held) RemoveIfHeld(place, held);
+}
+
+bool Valid(int held) {
+    return held >= 0 && held < static_cast<int>(kHeldAtOnce);
 }
 
 #ifndef _WIN32
@@ -192,7 +203,7 @@ bool PrepareForWorkers(unsigned workers) {
                         MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) return false;
     workerPlaces = static_cast<Place*>(memory);
-    for (unsigned i = 0; i < workers; ++i) new (&workerPlaces[i]) Place();
+    for (unsigned i = 0; i < workers; ++i) new (&workerPlaces[i]) Place; // the paths untouched
     workerCount = workers;
     return true;
 #endif
@@ -211,10 +222,10 @@ void ReleaseWorkers() {
 
 void BecomeWorker(unsigned place) {
     isWorker = true;
-    // Without the shared list the worker still removes its own temporary when interrupted.
+    // Without the shared list the worker still removes its own temporaries when interrupted.
     if (workerPlaces != nullptr && place >= 1 && place <= workerCount)
         own = &workerPlaces[place - 1];
-    own->state.store(kNone);
+    for (auto& state : own->states) state.store(kNone);
 }
 
 void WorkerStarted(unsigned place, long pid) {
@@ -222,19 +233,30 @@ void WorkerStarted(unsigned place, long pid) {
         workerPlaces[place - 1].pid.store(pid);
 }
 
-void Hold(const char* path) {
-    std::strncpy(own->path, path, sizeof own->path - 1);
-    own->path[sizeof own->path - 1] = '\0';
-    own->state.store(kHeld);
+int Hold(const char* path) {
+    for (unsigned held = 0; held < kHeldAtOnce; ++held) {
+        if (own->states[held].load() != kNone) continue;
+        char* copy = own->paths[held];
+        std::strncpy(copy, path, sizeof own->paths[held] - 1);
+        copy[sizeof own->paths[held] - 1] = '\0';
+        own->states[held].store(kHeld);
+        return static_cast<int>(held);
+    }
+    return -1;
 }
 
-void HoldsOriginal(const FileIdentity& original) {
-    own->original = original;
-    own->state.store(kOriginal);
+void HoldsOriginal(int held, const FileIdentity& original) {
+    if (!Valid(held)) return;
+    own->originals[held] = original;
+    own->states[held].store(kOriginal);
 }
 
-void Release() {
-    own->state.store(kNone);
+void HoldsTemporary(int held) {
+    if (Valid(held)) own->states[held].store(kHeld);
+}
+
+void Release(int held) {
+    if (Valid(held)) own->states[held].store(kNone);
 }
 
 void RemoveWorkers(unsigned place) {
@@ -260,8 +282,11 @@ void RemoveOnInterrupt() {
 #endif
 }
 
-std::string Held() {
-    return own->state.load() == kNone ? std::string() : std::string(own->path);
+std::vector<std::string> Held() {
+    std::vector<std::string> held;
+    for (unsigned i = 0; i < kHeldAtOnce; ++i)
+        if (own->states[i].load() != kNone) held.emplace_back(own->paths[i]);
+    return held;
 }
 
 } // namespace temporaries

@@ -39,10 +39,14 @@ private:
 // removed.
 std::vector<std::string> RemoveStaleTemporaries(const std::string& folder);
 
-// The temporary each process of the run holds at the moment, so that an interrupted run removes
+// The temporaries each process of the run holds at the moment, so that an interrupted run removes
 // them: this process's own, and those of its workers, which share the list through a mapping.
 // Everything a signal handler calls here is async-signal-safe.
 namespace temporaries {
+
+// How many temporaries one process holds at most: a batch of rewrites is written, then flushed,
+// then renamed, and each of its temporaries is held until its rename.
+inline constexpr unsigned kHeldAtOnce = 32;
 
 // Room for the temporaries of `workers` worker processes, made before they are started (the
 // parent's own place needs none). False when the mapping cannot be made.
@@ -53,23 +57,26 @@ void ReleaseWorkers();
 void BecomeWorker(unsigned place);
 void WorkerStarted(unsigned place, long pid);
 
-// The temporary this process has made; it is removed when the run is interrupted.
-void Hold(const char* path);
+// The temporary this process has made; it is removed when the run is interrupted. Returns its
+// place among this process's (below kHeldAtOnce), or -1 when all are taken.
+int Hold(const char* path);
 // The temporary now holds the original file (after an exchange), as it was read: it may be
 // removed only while it is still that (a write that reached it since would be lost).
-void HoldsOriginal(const FileIdentity& original);
+void HoldsOriginal(int held, const FileIdentity& original);
+// The temporary holds what it was made for again (the exchange was undone).
+void HoldsTemporary(int held);
 // The temporary is gone or renamed: nothing to remove.
-void Release();
+void Release(int held);
 
-// Removes the temporary a worker that died left (the parent, on learning it died).
+// Removes the temporaries a worker that died left (the parent, on learning it died).
 void RemoveWorkers(unsigned place);
 
 // SIGINT, SIGTERM and SIGHUP (Ctrl+C and the console's close on Windows) remove the temporaries
 // of the run before it ends as the signal says. For the program itself, not for a library user.
 void RemoveOnInterrupt();
 
-// For the tests: the temporary this process holds, or "".
-std::string Held();
+// For the tests: the temporaries this process holds.
+std::vector<std::string> Held();
 
 } // namespace temporaries
 

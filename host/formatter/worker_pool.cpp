@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <new>
 #include <numeric>
 #include <string_view>
@@ -26,9 +27,60 @@ namespace kavrel::formatter {
 
 namespace {
 
+// The pending results one process holds until they are settled.
+class Settler {
+public:
+    Settler(const Settling& settling, std::uint8_t lostStatus)
+        : settling_(settling), lostStatus_(lostStatus) {}
+
+    // Keeps a pending result (true), or leaves a final one to be delivered now (false).
+    bool Keep(std::size_t index, JobResult& result) {
+        if (!result.pending || !settling_.settle) {
+            result.pending = false;
+            return false;
+        }
+        pending_.emplace_back(index, std::move(result));
+        return true;
+    }
+    std::size_t Count() const { return pending_.size(); }
+    bool Due() const { return pending_.size() >= std::max(settling_.maxPending, 1u); }
+    // Every pending job ended: their final results, to be delivered.
+    PendingJobs Settle() {
+        PendingJobs settled = std::move(pending_);
+        pending_.clear();
+        if (settled.empty()) return settled;
+        try {
+            settling_.settle(settled);
+        } catch (const std::bad_alloc&) {
+            for (auto& [index, result] : settled)
+                result = {lostStatus_, "not formatted: out of memory", {}};
+        } catch (const std::exception& e) {
+            for (auto& [index, result] : settled)
+                result = {lostStatus_, std::string("not formatted: ") + e.what(), {}};
+        }
+        for (auto& [index, result] : settled) result.pending = false;
+        return settled;
+    }
+
+private:
+    const Settling& settling_;
+    const std::uint8_t lostStatus_;
+    PendingJobs pending_;
+};
+
 void RunHere(std::size_t count, const std::function<JobResult(std::size_t)>& job,
-             const std::function<void(std::size_t, JobResult)>& done) {
-    for (std::size_t i = 0; i < count; ++i) done(i, job(i));
+             const std::function<void(std::size_t, JobResult)>& done, const Settling& settling,
+             std::uint8_t lostStatus) {
+    Settler settler(settling, lostStatus);
+    auto deliver = [&](PendingJobs settled) {
+        for (auto& [index, result] : settled) done(index, std::move(result));
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        JobResult result = job(i);
+        if (!settler.Keep(i, result)) done(i, std::move(result));
+        if (settler.Due()) deliver(settler.Settle());
+    }
+    deliver(settler.Settle());
 }
 
 } // namespace
@@ -55,8 +107,9 @@ unsigned AvailableWorkers() {
 
 void RunJobs(const std::vector<std::uint64_t>& weights, unsigned,
              const std::function<JobResult(std::size_t)>& job,
-             const std::function<void(std::size_t, JobResult)>& done, std::uint8_t) {
-    RunHere(weights.size(), job, done);
+             const std::function<void(std::size_t, JobResult)>& done, std::uint8_t lostStatus,
+             const Settling& settling) {
+    RunHere(weights.size(), job, done, settling, lostStatus);
 }
 
 #else
@@ -140,16 +193,18 @@ bool WriteRecord(int fd, std::size_t index, const JobResult& result) {
 }
 
 // What the workers share, in one mapping: the next place in the taking order, then for each worker
-// the job it is running (its index plus one; zero when none), so that a worker that dies costs
-// that job alone.
+// the job it is running and those it holds pending (each its index plus one; zero when none), so
+// that a worker that dies costs those jobs alone.
 class SharedCounters {
 public:
-    explicit SharedCounters(unsigned workers) : size_(sizeof(Cell) * (1 + std::size_t{workers})) {
+    SharedCounters(unsigned workers, unsigned maxPending)
+        : perWorker_(1 + std::size_t{maxPending}),
+          size_(sizeof(Cell) * (1 + std::size_t{workers} * perWorker_)) {
         void* memory =
             mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED) return;
         cells_ = static_cast<Cell*>(memory);
-        for (std::size_t i = 0; i <= workers; ++i) new (&cells_[i]) Cell(0);
+        for (std::size_t i = 0; i < size_ / sizeof(Cell); ++i) new (&cells_[i]) Cell(0);
     }
     ~SharedCounters() {
         if (cells_ != nullptr) munmap(cells_, size_);
@@ -159,11 +214,16 @@ public:
 
     bool Mapped() const { return cells_ != nullptr; }
     std::atomic<std::uint64_t>& Next() { return cells_[0]; }
-    std::atomic<std::uint64_t>& Running(unsigned slot) { return cells_[1 + slot]; }
+    // Cell 0 of a worker's: the job it is running; cells 1 to maxPending: those it holds pending.
+    std::atomic<std::uint64_t>& Owed(unsigned slot, std::size_t cell) {
+        return cells_[1 + slot * perWorker_ + cell];
+    }
+    std::size_t PerWorker() const { return perWorker_; }
 
 private:
     using Cell = std::atomic<std::uint64_t>;
     static_assert(Cell::is_always_lock_free, "the workers share counters across processes");
+    std::size_t perWorker_;
     std::size_t size_;
     Cell* cells_ = nullptr;
 };
@@ -196,9 +256,9 @@ public:
     WorkerProcesses(const std::vector<std::size_t>& order, unsigned workers, SharedCounters& shared,
                     const std::function<JobResult(std::size_t)>& job,
                     const std::function<void(std::size_t, JobResult)>& done,
-                    std::uint8_t lostStatus)
+                    std::uint8_t lostStatus, const Settling& settling)
         : order_(order), shared_(shared), job_(job), done_(done), lostStatus_(lostStatus),
-          answered_(order.size(), false), pool_(workers), parent_(getpid()) {}
+          settling_(settling), answered_(order.size(), false), pool_(workers), parent_(getpid()) {}
 
     void Run() {
         for (unsigned slot = 0; slot < pool_.size(); ++slot) alive_ += Start(slot) ? 1 : 0;
@@ -213,7 +273,8 @@ private:
     bool Start(unsigned slot) {
         int fds[2];
         if (pipe(fds) != 0) return false;
-        shared_.Running(slot).store(0);
+        for (std::size_t cell = 0; cell < shared_.PerWorker(); ++cell)
+            shared_.Owed(slot, cell).store(0);
         // An interruption in between would find the new worker neither stopped nor its own.
         sigset_t held, before;
         sigemptyset(&held);
@@ -248,19 +309,33 @@ private:
         for (const auto& other : pool_)
             if (other.fd >= 0) close(other.fd);
         signal(SIGPIPE, SIG_DFL);
+        Settler settler(settling_, lostStatus_);
+        auto send = [&](std::size_t index, const JobResult& result) {
+            if (!WriteRecord(fd, index, result)) _exit(1);
+        };
+        auto sendSettled = [&] {
+            for (const auto& [index, result] : settler.Settle()) send(index, result);
+            for (std::size_t cell = 1; cell < shared_.PerWorker(); ++cell)
+                shared_.Owed(slot, cell).store(0);
+        };
         while (true) {
             const std::uint64_t place = shared_.Next().fetch_add(1);
             if (place >= Count()) break;
             const std::size_t index = order_[place];
-            shared_.Running(slot).store(index + 1);
-            bool written = false;
+            shared_.Owed(slot, 0).store(index + 1);
+            JobResult result;
             try {
-                written = WriteRecord(fd, index, job_(index));
+                result = job_(index);
             } catch (const std::bad_alloc&) {
-                written = WriteRecord(fd, index, {lostStatus_, "not formatted: out of memory", {}});
+                result = {lostStatus_, "not formatted: out of memory", {}};
             }
-            if (!written) _exit(1);
+            if (settler.Keep(index, result))
+                shared_.Owed(slot, settler.Count()).store(index + 1);
+            else
+                send(index, result);
+            if (settler.Due()) sendSettled();
         }
+        sendSettled();
         close(fd);
         _exit(0);
     }
@@ -280,10 +355,12 @@ private:
         const std::string ending = HowItEnded(worker.pid);
         // A temporary the worker was writing is the parent's to remove now.
         temporaries::RemoveWorkers(slot + 1);
-        const std::uint64_t running = shared_.Running(slot).load();
-        if (running != 0 && !answered_[running - 1])
-            Report(running - 1,
-                   {lostStatus_, "the worker process " + (why.empty() ? ending : why), {}});
+        for (std::size_t cell = 0; cell < shared_.PerWorker(); ++cell) {
+            const std::uint64_t owed = shared_.Owed(slot, cell).load();
+            if (owed != 0 && owed <= Count() && !answered_[owed - 1])
+                Report(owed - 1,
+                       {lostStatus_, "the worker process " + (why.empty() ? ending : why), {}});
+        }
         if (why.empty() && shared_.Next().load() < Count() && Start(slot)) ++alive_;
     }
 
@@ -339,8 +416,17 @@ private:
     // Jobs no worker could take (none could be started, or none could be started again) run
     // here; a job taken by a worker that ended before it said which is lost.
     void RunWhatNoWorkerTook() {
-        for (std::uint64_t place = shared_.Next().fetch_add(Count()); place < Count(); ++place)
-            Report(order_[place], job_(order_[place]));
+        Settler settler(settling_, lostStatus_);
+        auto reportSettled = [&] {
+            for (auto& [index, result] : settler.Settle()) Report(index, std::move(result));
+        };
+        for (std::uint64_t place = shared_.Next().fetch_add(Count()); place < Count(); ++place) {
+            const std::size_t index = order_[place];
+            JobResult result = job_(index);
+            if (!settler.Keep(index, result)) Report(index, std::move(result));
+            if (settler.Due()) reportSettled();
+        }
+        reportSettled();
         for (std::size_t index = 0; index < Count(); ++index)
             if (!answered_[index])
                 Report(index, {lostStatus_, "the worker process ended early", {}});
@@ -351,6 +437,7 @@ private:
     const std::function<JobResult(std::size_t)>& job_;
     const std::function<void(std::size_t, JobResult)>& done_;
     const std::uint8_t lostStatus_;
+    const Settling& settling_;
     std::vector<bool> answered_;
     std::vector<Worker> pool_;
     const pid_t parent_;
@@ -370,22 +457,23 @@ unsigned AvailableWorkers() {
 // its place while jobs remain.
 void RunJobs(const std::vector<std::uint64_t>& weights, unsigned workers,
              const std::function<JobResult(std::size_t)>& job,
-             const std::function<void(std::size_t, JobResult)>& done, std::uint8_t lostStatus) {
+             const std::function<void(std::size_t, JobResult)>& done, std::uint8_t lostStatus,
+             const Settling& settling) {
     const std::size_t count = weights.size();
     workers = static_cast<unsigned>(std::min<std::size_t>(std::max(workers, 1u), count));
     if (workers <= 1) {
-        RunHere(count, job, done);
+        RunHere(count, job, done, settling, lostStatus);
         return;
     }
-    SharedCounters shared(workers);
+    SharedCounters shared(workers, settling.settle ? std::max(settling.maxPending, 1u) : 0);
     if (!shared.Mapped()) {
-        RunHere(count, job, done);
+        RunHere(count, job, done, settling, lostStatus);
         return;
     }
     const std::vector<std::size_t> order = TakingOrder(weights, workers);
     std::fflush(nullptr); // or the workers would each write what is still buffered here
     temporaries::PrepareForWorkers(workers);
-    WorkerProcesses(order, workers, shared, job, done, lostStatus).Run();
+    WorkerProcesses(order, workers, shared, job, done, lostStatus, settling).Run();
     temporaries::ReleaseWorkers();
 }
 

@@ -368,6 +368,65 @@ TEST(HostileTest, MaxSizeValuesOutOfRangeAreBadUsage) {
     EXPECT_EQ(RunFormatter({"--max-size", "1T"}, kMessy).out, kTidy);
 }
 
+// Runs kavrel-format with args over folder and, when inotify sees its first temporary there,
+// sends it signal, or kills its workers with SIGKILL; returns how the run ended (waitpid's
+// status), and whether the temporary was seen.
+int InterruptAtFirstTemporary(const TempFolder& folder, std::vector<std::string> args, int sent,
+                              bool killWorkers, bool& seen) {
+    int status = 0;
+    seen = false;
+    [&] { // for ASSERT_*
+        const int watcher = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watcher, 0);
+        ASSERT_GE(inotify_add_watch(watcher, folder.Path().c_str(), IN_CREATE), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            std::vector<char*> argv{const_cast<char*>(kFormatter.c_str())};
+            for (auto& arg : args) argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            // As from a terminal: a background job of a script would start with SIGINT ignored,
+            // which the program then leaves ignored.
+            for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+            execv(kFormatter.c_str(), argv.data());
+            _exit(127);
+        }
+        // The first temporary made: the run is writing a file now.
+        char events[4096];
+        while (!seen) {
+            pollfd ready{watcher, POLLIN, 0};
+            if (poll(&ready, 1, kGuardSeconds * 1000) != 1) break;
+            const ssize_t n = read(watcher, events, sizeof events);
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (event->len > 0 && Contains(event->name, ".kavrel-")) seen = true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        close(watcher);
+        if (killWorkers) {
+            for (const auto& entry : fs::directory_iterator("/proc")) {
+                std::ifstream stat(entry.path() / "stat");
+                std::string line;
+                std::getline(stat, line);
+                const auto close = line.rfind(')');
+                int parent = 0;
+                char state = 0;
+                if (close != std::string::npos &&
+                    std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 &&
+                    parent == pid)
+                    kill(std::stoi(entry.path().filename().string()), SIGKILL);
+            }
+        } else {
+            kill(pid, sent);
+        }
+        waitpid(pid, &status, 0);
+    }();
+    return status;
+}
+
 // 6. An interrupted run removes its temporaries, its workers' too; every file is old or new.
 TEST(HostileTest, InterruptedRunsLeaveNoTemporaryBehind) {
     std::string original;
@@ -395,55 +454,8 @@ TEST(HostileTest, InterruptedRunsLeaveNoTemporaryBehind) {
         TempFolder folder;
         std::vector<std::string> args = {"-i", "-j", c.jobs};
         for (const auto& name : names) args.push_back(folder.Write(name, original).string());
-        const int watcher = inotify_init1(IN_CLOEXEC);
-        ASSERT_GE(watcher, 0);
-        ASSERT_GE(inotify_add_watch(watcher, folder.Path().c_str(), IN_CREATE), 0);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            std::vector<char*> argv{const_cast<char*>(kFormatter.c_str())};
-            for (auto& arg : args) argv.push_back(arg.data());
-            argv.push_back(nullptr);
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, 1);
-            dup2(null, 2);
-            // As from a terminal: a background job of a script would start with SIGINT ignored,
-            // which the program then leaves ignored.
-            for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
-            execv(kFormatter.c_str(), argv.data());
-            _exit(127);
-        }
-        // The first temporary made: the run is writing a file now.
         bool seen = false;
-        char events[4096];
-        while (!seen) {
-            pollfd ready{watcher, POLLIN, 0};
-            if (poll(&ready, 1, kGuardSeconds * 1000) != 1) break;
-            const ssize_t n = read(watcher, events, sizeof events);
-            for (ssize_t at = 0; at < n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-                if (event->len > 0 && Contains(event->name, ".kavrel-")) seen = true;
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-        close(watcher);
-        if (c.killWorkers) {
-            for (const auto& entry : fs::directory_iterator("/proc")) {
-                std::ifstream stat(entry.path() / "stat");
-                std::string line;
-                std::getline(stat, line);
-                const auto close = line.rfind(')');
-                int parent = 0;
-                char state = 0;
-                if (close != std::string::npos &&
-                    std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 &&
-                    parent == pid)
-                    kill(std::stoi(entry.path().filename().string()), SIGKILL);
-            }
-        } else {
-            kill(pid, c.signal);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
+        const int status = InterruptAtFirstTemporary(folder, args, c.signal, c.killWorkers, seen);
         const std::string name = std::string(strsignal(c.signal)) + " -j " + c.jobs;
         ASSERT_TRUE(seen) << name;
         if (c.killWorkers) {
@@ -459,6 +471,46 @@ TEST(HostileTest, InterruptedRunsLeaveNoTemporaryBehind) {
             const std::string now = ReadBytes(folder.Path() / file);
             EXPECT_TRUE(now == original || now == tidy.text) << name << ": " << file;
         }
+    }
+}
+
+// 6b. The same for many small files, whose rewrites wait in batches: a worker holds several
+// temporaries written but not yet renamed when the signal comes.
+TEST(HostileTest, InterruptedRunsLeaveNoBatchOfTemporariesBehind) {
+    std::string original;
+    for (int i = 0; i < 20; ++i)
+        original += "Procedure P" + std::to_string(i) + " ( a ,b )  \nx = a+b\nEndProcedure\n";
+    const FormatOutcome tidy = FormatSource(original, {});
+    ASSERT_TRUE(tidy.ok);
+    std::vector<std::string> names;
+    for (int i = 0; i < 1500; ++i) names.push_back("f" + std::to_string(10000 + i) + ".pb");
+    struct Case {
+        int signal;
+        const char* jobs;
+        bool killWorkers;
+    };
+    const Case cases[] = {
+        {SIGTERM, "1", false}, {SIGTERM, "3", false}, {SIGINT, "3", false}, {SIGKILL, "3", true}};
+    for (const auto& c : cases) {
+        TempFolder folder;
+        std::vector<std::string> args = {"-i", "-j", c.jobs};
+        for (const auto& name : names) args.push_back(folder.Write(name, original).string());
+        bool seen = false;
+        const int status = InterruptAtFirstTemporary(folder, args, c.signal, c.killWorkers, seen);
+        const std::string name = std::string(strsignal(c.signal)) + " -j " + c.jobs;
+        ASSERT_TRUE(seen) << name;
+        if (c.killWorkers)
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << name;
+        else
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << name;
+        EXPECT_EQ(folder.Entries(), names) << name;
+        std::size_t rewritten = 0;
+        for (const auto& file : names) {
+            const std::string now = ReadBytes(folder.Path() / file);
+            EXPECT_TRUE(now == original || now == tidy.text) << name << ": " << file;
+            rewritten += now == tidy.text ? 1 : 0;
+        }
+        EXPECT_LT(rewritten, names.size()) << name << ": the run was over before the signal";
     }
 }
 

@@ -1,7 +1,9 @@
 // Jobs spread over worker processes: every result comes back whole, a worker takes the next job
-// when it is free, and a worker that dies costs only the job it was running.
+// when it is free, results left pending are settled in batches, and a worker that dies costs only
+// the jobs it was running or still held.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <map>
 #include <thread>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "formatter/worker_pool.h"
@@ -121,6 +124,97 @@ TEST(WorkerPoolTest, AFreeWorkerTakesTheJobsABusyOneWouldHaveHad) {
     std::filesystem::remove_all(folder);
     ASSERT_EQ(results.size(), kJobs);
     for (const auto& [i, result] : results) EXPECT_EQ(result.output, "done") << i;
+}
+
+// Every third job's result is left pending; settle finishes the ones it is given, so each result
+// arrives once and final, whether the jobs ran here or on workers, and no process ever holds more
+// than maxPending of them.
+TEST(WorkerPoolTest, PendingResultsAreSettledInBatchesAndArriveOnce) {
+    constexpr std::size_t kJobs = 40;
+    for (const unsigned workers : {1u, 4u}) {
+        for (const unsigned maxPending : {1u, 3u}) {
+            // Each process's largest batch, sent back as the job's output once it is settled.
+            std::size_t largest = 0;
+            Settling settling;
+            settling.maxPending = maxPending;
+            settling.settle = [&](PendingJobs& pending) {
+                largest = std::max(largest, pending.size());
+                for (auto& [index, result] : pending) {
+                    EXPECT_TRUE(result.pending);
+                    result.output =
+                        "settled " + std::to_string(index) + " of " + std::to_string(largest);
+                }
+            };
+            std::map<std::size_t, JobResult> results;
+            RunJobs(
+                std::vector<std::uint64_t>(kJobs, 1), workers,
+                [&](std::size_t i) {
+                    return JobResult{0, {}, std::to_string(i), i % 3 == 0};
+                },
+                [&](std::size_t index, JobResult result) {
+                    EXPECT_FALSE(results.contains(index)) << "twice: " << index;
+                    results[index] = std::move(result);
+                },
+                kLost, settling);
+            const std::string name =
+                std::to_string(workers) + " workers, batches of " + std::to_string(maxPending);
+            ASSERT_EQ(results.size(), kJobs) << name;
+            for (const auto& [i, result] : results) {
+                EXPECT_FALSE(result.pending) << name << ": " << i;
+                if (i % 3 != 0) {
+                    EXPECT_EQ(result.output, std::to_string(i)) << name;
+                    continue;
+                }
+                const std::string prefix = "settled " + std::to_string(i) + " of ";
+                ASSERT_TRUE(result.output.starts_with(prefix)) << name << ": " << result.output;
+                EXPECT_LE(std::stoul(result.output.substr(prefix.size())), maxPending) << name;
+            }
+        }
+    }
+}
+
+// A worker that dies while it holds pending results takes those jobs with it, each reported with
+// how it died; the other workers' pending results are settled as usual.
+TEST(WorkerPoolTest, DeadWorkerLosesTheJobsItHeldPending) {
+    const pid_t parent = getpid();
+    // The first worker to hold two pending results dies at its next job; the mark keeps the
+    // others (and its replacement) from following it.
+    const auto mark =
+        std::filesystem::temp_directory_path() / ("kavrel_pool_died_" + std::to_string(getpid()));
+    std::filesystem::remove(mark);
+    std::size_t held = 0; // in a worker: the pending results it holds
+    Settling settling;
+    settling.maxPending = 100; // nothing is settled before a worker runs out of jobs
+    settling.settle = [&](PendingJobs& pending) {
+        for (auto& [index, result] : pending) result.output = "settled";
+        held = 0;
+    };
+    std::map<std::size_t, JobResult> results;
+    RunJobs(
+        std::vector<std::uint64_t>(30, 1), 3,
+        [&](std::size_t) {
+            if (held >= 2 && getpid() != parent &&
+                open(mark.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600) >= 0)
+                raise(SIGKILL);
+            ++held;
+            return JobResult{0, {}, "pending", true};
+        },
+        [&](std::size_t index, JobResult result) { results[index] = std::move(result); }, kLost,
+        settling);
+    const bool died = std::filesystem::remove(mark);
+    ASSERT_TRUE(died) << "no worker held two results";
+    ASSERT_EQ(results.size(), 30u);
+    std::size_t lost = 0;
+    for (const auto& [i, result] : results) {
+        if (result.status == kLost) {
+            ++lost;
+            EXPECT_EQ(result.error, "the worker process was killed by signal SIGKILL (Killed)");
+        } else {
+            EXPECT_EQ(result.output, "settled") << i;
+        }
+    }
+    // The job it was running, and at least the two it held.
+    EXPECT_GE(lost, 3u);
 }
 
 TEST(WorkerPoolTest, JobsAreTakenInTheListsOrderAfterTheOutsizeOnes) {
