@@ -190,6 +190,10 @@ void PasteLinesWith(benchmark::State& state, bool direct, bool served = true) {
     const std::int64_t length = session->Control().Length();
     const std::string pasted = RealisticLines(state.range(0));
     const std::int64_t lineStart = Ask(*session, sci::SCI_POSITIONFROMLINE, documentLines / 2);
+    // One paste before the timing, as for Enter: the first reformat finds the region markers.
+    PutCaret(*session, lineStart);
+    session->Paste(pasted);
+    UndoBackTo(*session, length);
     for (auto _ : state) {
         state.PauseTiming();
         PutCaret(*session, lineStart);

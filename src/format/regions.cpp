@@ -60,6 +60,23 @@ public:
                 ++i;
                 continue;
             }
+            if (!sawCode_) {
+                const char lower = AsciiLower(c);
+                const bool mayBeMarker = lower == ';' || lower == 'e' || lower == 'd';
+                // A line whose end lies in this piece is read where it lies, its window at most.
+                const std::size_t end = NextLineEnd(bytes, i, size);
+                if (mayBeMarker && end < size) {
+                    sawCode_ = true;
+                    const std::size_t window = std::min(end - i, MarkerWindow);
+                    MarkerKind kind;
+                    if (ReadMarker(bytes + i, window, kind))
+                        out_.push_back(RegionMarker{line_, kind});
+                    decided_ = true;
+                    skipping_ = true;
+                    i = end;
+                    continue;
+                }
+            }
             head_ += c;
             if (!sawCode_) {
                 sawCode_ = true;

@@ -2,12 +2,14 @@
 // keeps, which must stay what a fresh reading of the document finds through every kind of edit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "format/region_markers.h"
 #include "format/regions.h"
 #include "session/session.h"
 
@@ -168,6 +170,61 @@ TEST(RegionRecord, FollowsEveryEditAsAFreshReadingFindsIt) {
             ASSERT_EQ(Recorded(record), MarkersOf(text)) << "step " << step << "\n" << text;
         }
     }
+}
+
+// The markers of a text as the record reads them: from each line's code, within its window.
+std::vector<std::pair<std::int64_t, MarkerKind>> WindowedMarkersOf(const std::string& text) {
+    std::vector<std::pair<std::int64_t, MarkerKind>> found;
+    std::int64_t line = 0;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        std::size_t code = start;
+        while (code < end && IsMarkerBlank(text[code])) ++code;
+        MarkerKind kind{};
+        if (ReadMarker(text.data() + code, std::min<std::size_t>(end - code, 1024), kind))
+            found.emplace_back(line, kind);
+        if (end == text.size()) return found;
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        ++line;
+    }
+}
+
+// The first reformat reads the whole document in pieces of a megabyte: markers that a piece's end
+// cuts, that end where a piece ends, that stand deep in their indentation or after a window's
+// worth of code, are found as each line alone gives them.
+TEST(RegionRecord, AWholeReadingOfManyPiecesFindsWhatEachLineGives) {
+    constexpr std::size_t Piece = 1 << 20;
+    const std::string markers[] = {"; kavrel-format off", "EnableASM", "DisableASM",
+                                   "; kavrel-format on"};
+    std::string text;
+    const auto fillTo = [&](std::size_t at) {
+        while (text.size() + 40 < at) text += "  x = 1 ; a comment of the filler\n";
+        text += std::string(at - text.size() - 1, 'y') + "\n";
+    };
+    int m = 0;
+    for (std::size_t boundary = Piece; boundary < 4 * Piece; boundary += Piece) {
+        fillTo(boundary - 7); // the marker is cut by the piece's end
+        text += markers[m++ % 4] + "\r\n";
+        fillTo(boundary + Piece / 2 - markers[m % 4].size() - 1); // it ends where half a piece ends
+        text += markers[m++ % 4] + "\n";
+        text += std::string(2000, ' ') + markers[m++ % 4] + "\r";     // deeply indented
+        text += "; kavrel-format" + std::string(1010, ' ') + "off\n"; // its word past the window
+        text += "\t; kavrel-format off" + std::string(3000, ';') + "\n";
+    }
+    text += "EndIf";
+    host::SessionSettings settings;
+    host::Session session(settings, text);
+    session.Start(0, 0);
+    host::EditorControl& editor = session.Control();
+    editor.PlaceCaret(editor.Length());
+    editor.PressEnter();
+    const auto found = regions.editors.find(session.EditorWindow());
+    ASSERT_NE(found, regions.editors.end());
+    const auto expected = WindowedMarkersOf(editor.Text());
+    EXPECT_EQ(expected.size(), 12u);
+    EXPECT_EQ(Recorded(found->second), expected);
 }
 
 } // namespace
