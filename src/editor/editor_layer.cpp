@@ -278,6 +278,16 @@ Position LineBreakAt(const DocumentBytes& view, Position from) {
     return view.start + (p - view.bytes);
 }
 
+// The view's line and its indentation's end, the view holding [start, end).
+void SetViewedLine(LineView& view, Line line, Position start, Position end) {
+    view.line = line;
+    view.start = start;
+    view.end = end;
+    Position p = start;
+    while (p < end && IsSpaceOrTab(view.bytes.bytes[p - view.bytes.start])) ++p;
+    view.indent = p;
+}
+
 // The view of the line from `start` to the document's end, its end told from the bytes; false
 // where the editor gave no pointer for it, or where `start` stands between a CR and an LF: an edit
 // joined the line end before it with one it made (the line is gone), and the editor must tell.
@@ -290,8 +300,8 @@ bool TakeLineViewToEnd(Line line, Position start) {
         editorLayer.ViewLineEnds = LineEnds::Asked;
         return false;
     }
-    editorLayer.View =
-        LineView{line, start, LineBreakAt(bytes, start), bytes, editorLayer.EditStamp};
+    editorLayer.View = LineView{line, start, 0, 0, bytes, editorLayer.EditStamp};
+    SetViewedLine(editorLayer.View, line, start, LineBreakAt(bytes, start));
     return true;
 }
 
@@ -309,7 +319,8 @@ void TakeLineView(Line line, Position start = -1) {
     DocumentBytes bytes = DocumentBytesOf(start - 1, end + 1);
     TakeDocumentView(bytes);
     if (!bytes.bytes || bytes.start > start || bytes.end < end) return;
-    view = LineView{line, start, end, bytes, editorLayer.EditStamp};
+    view = LineView{line, start, 0, 0, bytes, editorLayer.EditStamp};
+    SetViewedLine(view, line, start, end);
 }
 
 } // namespace
@@ -324,10 +335,7 @@ void LoadLineContext(Line line, bool viewed) {
         Position start = 0;
         Position end = 0;
         if (line > 0 && editorLayer.View.line == line - 1 && ViewedNextLine(start, end)) {
-            LineView& view = editorLayer.View;
-            view.line = line;
-            view.start = start;
-            view.end = end;
+            SetViewedLine(editorLayer.View, line, start, end);
         } else {
             TakeLineView(line);
         }
@@ -393,8 +401,16 @@ bool ViewText(const LineView& view, Position start, Position end, Text& out) {
     }
     const char* from = view.bytes.bytes + (start - view.bytes.start);
     const auto length = static_cast<std::size_t>(end - start);
-    // Most code is ASCII without NULs, which converts to itself.
+    // Most code is ASCII without NULs, which converts to itself. Eight bytes at a time: none has
+    // its high bit set and none is zero.
     std::size_t ascii = 0;
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    for (; length - ascii >= 8; ascii += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, from + ascii, sizeof word);
+        if ((word & highs) != 0 || ((word - ones) & ~word & highs) != 0) break;
+    }
     while (ascii < length && static_cast<unsigned char>(from[ascii]) - 1u < 0x7Fu) ++ascii;
     if (ascii == length)
         out.assign(from, length);
@@ -404,9 +420,7 @@ bool ViewText(const LineView& view, Position start, Position end, Text& out) {
 }
 
 Position ViewIndentPosition(const LineView& view) {
-    Position p = view.start;
-    while (p < view.end && IsSpaceOrTab(view.bytes.bytes[p - view.bytes.start])) ++p;
-    return p;
+    return view.indent;
 }
 
 Column ViewIndentation(const LineView& view, std::int64_t tabWidth) {

@@ -73,6 +73,7 @@ struct LineView {
     Line line = -1;          // the line viewed; −1 for none
     Position start = 0;      // the line's start
     Position end = 0;        // its end before the line break
+    Position indent = 0;     // the first byte after its indentation
     DocumentBytes bytes;     // taken: [start − 1, end + 1) held to the document, or with LineEnds
                              // FromBytes [start − 1, the document's end) (the start held at 0)
     std::uint64_t stamp = 0; // EditStamp when taken

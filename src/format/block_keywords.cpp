@@ -1,5 +1,6 @@
 #include "format/block_keywords.h"
 
+#include <array>
 #include <string_view>
 
 #include "editor/editor_layer.h"
@@ -11,8 +12,23 @@ namespace kavrel {
 
 namespace {
 
-bool IsWordByte(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+// What the walk below does at a byte: the rest of a line is mostly words and blanks, and one look
+// into this table tells it.
+enum ByteKind : unsigned char { OtherByte, WordByte, CommentByte, QuoteByte };
+constexpr std::array<ByteKind, 256> ByteKinds = [] {
+    std::array<ByteKind, 256> kinds{};
+    for (int c = 0; c < 256; ++c) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')
+            kinds[c] = WordByte;
+    }
+    kinds[';'] = CommentByte;
+    kinds['"'] = QuoteByte;
+    kinds['\''] = QuoteByte;
+    return kinds;
+}();
+
+ByteKind KindOf(char c) {
+    return ByteKinds[static_cast<unsigned char>(c)];
 }
 
 // One pass over the line: literals are reduced to their quotes and the comment is dropped, and the
@@ -44,21 +60,21 @@ KeywordSteps WalkKeywords(std::string_view line, std::int64_t wordsBefore, Keep&
     std::size_t kept = 0; // the line up to here is handed to keep
     std::size_t i = 0;
     while (i < size) {
-        const char c = line[i];
-        if (IsWordByte(c)) {
+        const ByteKind kind = KindOf(line[i]);
+        if (kind == WordByte) {
             std::size_t end = i + 1;
-            while (end < size && IsWordByte(line[end])) ++end;
+            while (end < size && KindOf(line[end]) == WordByte) ++end;
             countWord(i, end);
             i = end;
             continue;
         }
-        if (c == ';') { // the comment runs to the end of the line
+        if (kind == CommentByte) { // the comment runs to the end of the line
             steps.code.hasComment = true;
             keep(line.substr(kept, i - kept));
             return steps;
         }
         ++i;
-        if (c != '"' && c != '\'') continue;
+        if (kind != QuoteByte) continue;
         // A literal keeps only its quotes; one left open runs to the end of the line.
         const std::size_t close = LiteralClose(line, i - 1);
         keep(line.substr(kept, i - kept));

@@ -1,6 +1,7 @@
 // The pass over one line: its code segments (the stretches outside literals and the comment) go
 // to the spacing normaliser, then the line is counted, aligned and indented, the caret is put
 // back and trailing blanks go. Positions still needed after an edit are shifted by its delta.
+#include <cstring>
 #include <string_view>
 
 #include "editor/editor_layer.h"
@@ -126,6 +127,10 @@ bool HoldsSemicolon(const LineContext& line) {
     DocumentBytes bytes = formatSwitches.LineShortcuts
                               ? BytesFor(line.LineStart, line.LineEnd)
                               : DocumentBytesOf(line.LineStart, line.LineEnd);
+    if (bytes.bytes && bytes.start <= line.LineStart && bytes.end >= line.LineEnd)
+        return line.LineEnd > line.LineStart &&
+               std::memchr(bytes.bytes + (line.LineStart - bytes.start), ';',
+                           static_cast<std::size_t>(line.LineEnd - line.LineStart)) != nullptr;
     for (Position p = line.LineStart; p < line.LineEnd; ++p)
         if (ByteAt(bytes, p) == ';') return true;
     return false;
