@@ -289,18 +289,22 @@ public:
 
     bool Enabled() const { return enabled_; }
     void Close(int fd) {
-        if (!Started()) {
-            close(fd);
-            return;
-        }
-        {
+        if (Started()) {
             const std::lock_guard lock(mutex_);
-            fds_.push_back(fd);
+            // A disk slow to take freed blocks back must not make the descriptors pile up past
+            // what the process may hold: beyond this many waiting, the caller closes its own.
+            if (fds_.size() < kMostWaiting) {
+                fds_.push_back(fd);
+                work_.notify_one();
+                return;
+            }
         }
-        work_.notify_one();
+        close(fd);
     }
 
 private:
+    static constexpr std::size_t kMostWaiting = 256;
+
     bool Mine() const { return started_ && owner_ == getpid(); }
     bool Started() {
         if (started_ || !enabled_) return Mine();

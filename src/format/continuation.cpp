@@ -250,9 +250,17 @@ std::int64_t ListKeywordEnd(DocumentBytes& bytes, std::int64_t p, std::int64_t i
         const unsigned char before = ByteAt(bytes, wordStart - 1);
         if (before == '\\' || before == '.' || before == '#' || before == '*') return -1;
     }
-    Text word;
-    for (std::int64_t q = wordStart; q <= p; ++q)
-        word.push_back(static_cast<char>(ByteAt(bytes, q)));
+    // The word where the view holds it, read in place; copied byte by byte otherwise.
+    Text copy;
+    std::string_view word;
+    if (bytes.bytes && wordStart >= bytes.start && p < bytes.end) {
+        word = std::string_view(bytes.bytes + (wordStart - bytes.start),
+                                static_cast<std::size_t>(p + 1 - wordStart));
+    } else {
+        for (std::int64_t q = wordStart; q <= p; ++q)
+            copy.push_back(static_cast<char>(ByteAt(bytes, q)));
+        word = copy;
+    }
     const KeywordProperties* keyword = FindKeyword(word);
     if (keyword == nullptr || !keyword->startsContinuedList) return -1;
     std::int64_t end = p;

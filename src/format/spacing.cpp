@@ -261,6 +261,9 @@ bool SegmentAlreadyNormal(const Text& text, bool atCodeStart, bool trimEnd, bool
     if (trimEnd && text.back() == ' ') return false;
     // The pair rule at the caret needs a ":" at the end.
     if (endsAtCaret && text.back() == ':') return false;
+    // A "," at the end has no space after it, which the comma rule writes: the walk below would
+    // find that last, after reading the whole segment (a "," typed at the end of a long line).
+    if (text.back() == ',') return false;
     const std::size_t label = atCodeStart ? LabelLength(text) : 0;
     if (label > 0) {
         // The label keeps its ":" and one space after it, and what follows goes through the colon
