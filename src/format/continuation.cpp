@@ -141,13 +141,17 @@ char LowerAscii(unsigned char c) {
 bool WordOperatorOf(const LineView& view, const LastCodeByte& last, const WordBytes& w,
                     Position& tagStart) {
     const Position end = last.pos + 1;
-    for (const std::string_view word : {"and", "xor", "or"}) {
-        const Position start = end - static_cast<Position>(word.size());
+    for (const std::string_view word : {"and", "or"}) {
+        Position start = end - static_cast<Position>(word.size());
         if (start < view.start) continue;
         bool spelt = true;
         for (std::size_t i = 0; i < word.size() && spelt; ++i)
             spelt = LowerAscii(ViewByte(view, start + static_cast<Position>(i))) == word[i];
         if (!spelt) continue;
+        // The engine repeats a "?" over a letter of either case as it repeats a "*": «x?or» takes
+        // every "x" or "X" before the "or" («xXor» is found whole, as "xxor").
+        if (word == "or")
+            while (start > view.start && LowerAscii(ViewByte(view, start - 1)) == 'x') --start;
         if (start > view.start && w.word[ViewByte(view, start - 1)]) continue;
         tagStart = start;
         return true;

@@ -99,6 +99,9 @@ TEST(LineShortcutsTest, ContinuedLinesFormatTheSameWithoutThem) {
         "If a aNd \t\nb\nEndIf\n",
         "If a XoR\nb\nEndIf\n",
         "If axor\nb\nEndIf\n",
+        "If a xXOr\nb\nEndIf\n", // «x?or» takes every x
+        "If a xxxor\nb\nEndIf\n",
+        "If axXor\nb\nEndIf\n",
         "If a_Or\nb\nEndIf\n",
         "If a.Or\nb\nEndIf\n",
         "If \xc3\xa9Or\nb\nEndIf\n",
