@@ -63,16 +63,21 @@ INSTANTIATE_TEST_SUITE_P(
         MarkerCase{"x EnableASM", false}, MarkerCase{"Enable ASM", false},
         MarkerCase{"DisableASM_1 = 0", false}, MarkerCase{"", false}, MarkerCase{"   ", false}));
 
-// The markers of a text, read line by line from scratch.
-std::vector<std::pair<std::int64_t, MarkerKind>> MarkersOf(const std::string& text) {
+// The markers of a text, read line by line from scratch; `windowed`: as the record reads them,
+// from each line's code and within its window.
+std::vector<std::pair<std::int64_t, MarkerKind>> MarkersOf(const std::string& text,
+                                                           bool windowed = false) {
     std::vector<std::pair<std::int64_t, MarkerKind>> found;
     std::int64_t line = 0;
     std::size_t start = 0;
     for (;;) {
         std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos) end = text.size();
+        std::size_t code = start;
+        while (windowed && code < end && IsMarkerBlank(text[code])) ++code;
+        const std::size_t length = windowed ? std::min<std::size_t>(end - code, 1024) : end - code;
         MarkerKind kind{};
-        if (ReadMarker(text.data() + start, end - start, kind)) found.emplace_back(line, kind);
+        if (ReadMarker(text.data() + code, length, kind)) found.emplace_back(line, kind);
         if (end == text.size()) return found;
         start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
         ++line;
@@ -172,25 +177,6 @@ TEST(RegionRecord, FollowsEveryEditAsAFreshReadingFindsIt) {
     }
 }
 
-// The markers of a text as the record reads them: from each line's code, within its window.
-std::vector<std::pair<std::int64_t, MarkerKind>> WindowedMarkersOf(const std::string& text) {
-    std::vector<std::pair<std::int64_t, MarkerKind>> found;
-    std::int64_t line = 0;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        std::size_t code = start;
-        while (code < end && IsMarkerBlank(text[code])) ++code;
-        MarkerKind kind{};
-        if (ReadMarker(text.data() + code, std::min<std::size_t>(end - code, 1024), kind))
-            found.emplace_back(line, kind);
-        if (end == text.size()) return found;
-        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-        ++line;
-    }
-}
-
 // The first reformat reads the whole document in pieces of a megabyte: markers that a piece's end
 // cuts, that end where a piece ends, that stand deep in their indentation or after a window's
 // worth of code, are found as each line alone gives them.
@@ -222,7 +208,7 @@ TEST(RegionRecord, AWholeReadingOfManyPiecesFindsWhatEachLineGives) {
     editor.PressEnter();
     const auto found = regions.editors.find(session.EditorWindow());
     ASSERT_NE(found, regions.editors.end());
-    const auto expected = WindowedMarkersOf(editor.Text());
+    const auto expected = MarkersOf(editor.Text(), true);
     EXPECT_EQ(expected.size(), 12u);
     EXPECT_EQ(Recorded(found->second), expected);
 }
