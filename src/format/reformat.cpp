@@ -166,7 +166,7 @@ void SelectRange(unsigned flags) {
         return;
     }
     // The first line of a range is the indentation reference of the lines below it, so it must
-    // not itself continue a line above.
+    // not end in a continuation marker: the line below it would be a continuation of it.
     while (format.RangeFirst >= 0 && EndsInContinuationMarker(format.RangeFirst))
         --format.RangeFirst;
 }

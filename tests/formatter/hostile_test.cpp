@@ -427,6 +427,38 @@ int InterruptAtFirstTemporary(const TempFolder& folder, std::vector<std::string>
     return status;
 }
 
+struct InterruptCase {
+    int signal;
+    const char* jobs;
+    bool killWorkers; // SIGKILL to the workers instead: the parent cleans up after them
+};
+
+struct InterruptedRun {
+    std::string name; // the signal and -j, for messages
+    int status;       // the parent's wait status
+    std::size_t rewritten;
+};
+
+// Runs -i over files named `names`, each holding `original`, and interrupts it at the first
+// temporary; the folder must then hold exactly those files, each old or formatted whole.
+InterruptedRun InterruptAndCheck(const InterruptCase& c, const std::vector<std::string>& names,
+                                 const std::string& original, const std::string& tidy) {
+    TempFolder folder;
+    std::vector<std::string> args = {"-i", "-j", c.jobs};
+    for (const auto& name : names) args.push_back(folder.Write(name, original).string());
+    bool seen = false;
+    InterruptedRun run{std::string(strsignal(c.signal)) + " -j " + c.jobs, 0, 0};
+    run.status = InterruptAtFirstTemporary(folder, args, c.signal, c.killWorkers, seen);
+    EXPECT_TRUE(seen) << run.name;
+    EXPECT_EQ(folder.Entries(), names) << run.name;
+    for (const auto& file : names) {
+        const std::string now = ReadBytes(folder.Path() / file);
+        EXPECT_TRUE(now == original || now == tidy) << run.name << ": " << file;
+        run.rewritten += now == tidy ? 1 : 0;
+    }
+    return run;
+}
+
 // 6. An interrupted run removes its temporaries, its workers' too; every file is old or new.
 TEST(HostileTest, InterruptedRunsLeaveNoTemporaryBehind) {
     std::string original;
@@ -442,34 +474,19 @@ TEST(HostileTest, InterruptedRunsLeaveNoTemporaryBehind) {
     // Twice as many files as workers: when the first temporary appears, files are still to come,
     // so the signal always meets a run at work.
     const std::vector<std::string> names = {"a.pb", "b.pb", "c.pb", "d.pb", "e.pb", "f.pb"};
-    struct Case {
-        int signal;
-        const char* jobs;
-        bool killWorkers; // SIGKILL to the workers instead: the parent cleans up after them
-    };
-    const Case cases[] = {{SIGINT, "1", false}, {SIGTERM, "1", false}, {SIGHUP, "1", false},
-                          {SIGINT, "3", false}, {SIGTERM, "3", false}, {SIGHUP, "3", false},
-                          {SIGKILL, "3", true}};
+    const InterruptCase cases[] = {
+        {SIGINT, "1", false},  {SIGTERM, "1", false}, {SIGHUP, "1", false}, {SIGINT, "3", false},
+        {SIGTERM, "3", false}, {SIGHUP, "3", false},  {SIGKILL, "3", true}};
     for (const auto& c : cases) {
-        TempFolder folder;
-        std::vector<std::string> args = {"-i", "-j", c.jobs};
-        for (const auto& name : names) args.push_back(folder.Write(name, original).string());
-        bool seen = false;
-        const int status = InterruptAtFirstTemporary(folder, args, c.signal, c.killWorkers, seen);
-        const std::string name = std::string(strsignal(c.signal)) + " -j " + c.jobs;
-        ASSERT_TRUE(seen) << name;
+        const InterruptedRun run = InterruptAndCheck(c, names, original, tidy.text);
+        const int status = run.status;
         if (c.killWorkers) {
             // 2 for the files the killed workers took with them; 0 when each had sent its
             // result before the kill.
             EXPECT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 2 || WEXITSTATUS(status) == 0))
-                << name;
+                << run.name;
         } else {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << name;
-        }
-        EXPECT_EQ(folder.Entries(), names) << name;
-        for (const auto& file : names) {
-            const std::string now = ReadBytes(folder.Path() / file);
-            EXPECT_TRUE(now == original || now == tidy.text) << name << ": " << file;
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << run.name;
         }
     }
 }
@@ -484,33 +501,16 @@ TEST(HostileTest, InterruptedRunsLeaveNoBatchOfTemporariesBehind) {
     ASSERT_TRUE(tidy.ok);
     std::vector<std::string> names;
     for (int i = 0; i < 1500; ++i) names.push_back("f" + std::to_string(10000 + i) + ".pb");
-    struct Case {
-        int signal;
-        const char* jobs;
-        bool killWorkers;
-    };
-    const Case cases[] = {
+    const InterruptCase cases[] = {
         {SIGTERM, "1", false}, {SIGTERM, "3", false}, {SIGINT, "3", false}, {SIGKILL, "3", true}};
     for (const auto& c : cases) {
-        TempFolder folder;
-        std::vector<std::string> args = {"-i", "-j", c.jobs};
-        for (const auto& name : names) args.push_back(folder.Write(name, original).string());
-        bool seen = false;
-        const int status = InterruptAtFirstTemporary(folder, args, c.signal, c.killWorkers, seen);
-        const std::string name = std::string(strsignal(c.signal)) + " -j " + c.jobs;
-        ASSERT_TRUE(seen) << name;
+        const InterruptedRun run = InterruptAndCheck(c, names, original, tidy.text);
         if (c.killWorkers)
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << name;
+            EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 2) << run.name;
         else
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << name;
-        EXPECT_EQ(folder.Entries(), names) << name;
-        std::size_t rewritten = 0;
-        for (const auto& file : names) {
-            const std::string now = ReadBytes(folder.Path() / file);
-            EXPECT_TRUE(now == original || now == tidy.text) << name << ": " << file;
-            rewritten += now == tidy.text ? 1 : 0;
-        }
-        EXPECT_LT(rewritten, names.size()) << name << ": the run was over before the signal";
+            EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == c.signal) << run.name;
+        EXPECT_LT(run.rewritten, names.size())
+            << run.name << ": the run was over before the signal";
     }
 }
 
