@@ -1,5 +1,6 @@
 #include "formatter/source_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -116,6 +117,23 @@ bool AppendUtf8AsLegacy(std::string& bytes, std::string_view utf8) {
 }
 
 bool SameApartFromBlanks(std::string_view original, std::string_view formatted, bool legacy) {
+    // Where both texts hold the same bytes, at their start and at their end, they are the same
+    // characters other than blanks there; only what lies between is walked. A legacy byte from
+    // 0x80 is not the editor's byte, so legacy text is walked whole.
+    if (!legacy) {
+        const std::size_t shorter = std::min(original.size(), formatted.size());
+        std::size_t head = 0;
+        while (shorter - head >= 8 &&
+               WordAt(original.data() + head) == WordAt(formatted.data() + head))
+            head += 8;
+        while (head < shorter && original[head] == formatted[head]) ++head;
+        std::size_t tail = 0;
+        while (tail < shorter - head &&
+               original[original.size() - 1 - tail] == formatted[formatted.size() - 1 - tail])
+            ++tail;
+        original = original.substr(head, original.size() - head - tail);
+        formatted = formatted.substr(head, formatted.size() - head - tail);
+    }
     std::size_t i = 0, j = 0;
     while (true) {
         while (i < original.size() && IsSpaceOrTab(original[i])) ++i;

@@ -1,6 +1,7 @@
 #include "format/block_keywords.h"
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "editor/editor_layer.h"
@@ -31,6 +32,15 @@ ByteKind KindOf(char c) {
     return ByteKinds[static_cast<unsigned char>(c)];
 }
 
+// FindKeyword's own first test, made where the word is found: most words are no block keyword,
+// and this answers that for them without the call. False only where FindKeyword would find none.
+bool MayBeBlockKeyword(std::string_view word) {
+    if (format.KeywordFilterOff) return true;
+    const char first = word[0] >= 'A' && word[0] <= 'Z' ? char(word[0] - 'A' + 'a') : word[0];
+    return first >= 'a' && first <= 'z' && word.size() < 64 &&
+           (format.BlockKeywordLengthsByLetter[first - 'a'] & (std::uint64_t{1} << word.size()));
+}
+
 // One pass over the line: literals are reduced to their quotes and the comment is dropped, and the
 // words of what is left are counted as they go by. A word is a run of two or more word
 // characters, not directly after "#" (a compiler constant), "*" (a pointer name) or a backslash (a
@@ -40,11 +50,14 @@ ByteKind KindOf(char c) {
 template <typename Keep>
 KeywordSteps WalkKeywords(std::string_view line, std::int64_t wordsBefore, Keep&& keep) {
     KeywordSteps steps;
+    PrepareKeywords(); // the filter read by MayBeBlockKeyword
     auto countWord = [&](std::size_t start, std::size_t end) {
         const char before = start == 0 ? '\0' : line[start - 1];
         if (end - start < 2 || before == '#' || before == '*' || before == '\\') return;
         ++steps.words;
-        const KeywordProperties* deltas = FindKeyword(line.substr(start, end - start), true);
+        const std::string_view word = line.substr(start, end - start);
+        if (!MayBeBlockKeyword(word)) return;
+        const KeywordProperties* deltas = FindKeyword(word, true);
         if (!deltas) return;
         // Only the line's first word moves the line itself; a keyword further on moves only the
         // lines after it («If a : EndIf» leaves the next line where this one is).
