@@ -312,15 +312,24 @@ bool SegmentAlreadyNormal(const Text& text, bool atCodeStart, bool trimEnd, bool
         if (IsOperatorWordByte(c)) {
             // A run of the operators' word bytes; the ASCII words in it are \w words.
             std::size_t end = i;
-            while (end < size && IsOperatorWordByte(text[end])) ++end;
+            bool ascii = true; // then the run is one \w word
+            for (; end < size && IsOperatorWordByte(text[end]); ++end)
+                ascii = ascii && static_cast<unsigned char>(text[end]) < 0x80;
             const std::string_view run(text.data() + i, end - i);
+            // Every word the rules below look for is two or three bytes long.
+            const bool shortRun = run.size() == 2 || run.size() == 3;
             // «And», «Or», «Xor», «XOr», «As» as a whole word become " W " with their blanks.
-            if (IsOneOf(run, {"And", "Or", "Xor", "XOr", "As"})) {
+            if (shortRun && IsOneOf(run, {"And", "Or", "Xor", "XOr", "As"})) {
                 if (i == 0 || text[i - 1] != ' ' || at(end) != ' ' || operatorEnd == i - 1)
                     return false;
                 operatorEnd = end;
             }
             // «If» and «Not» between \w boundaries take one space after them.
+            if (ascii) {
+                if (shortRun && IsOneOf(run, {"If", "Not"}) && at(end) != ' ') return false;
+                i = end;
+                continue;
+            }
             for (std::size_t w = i; w < end;) {
                 if (!IsWordByte(text[w])) {
                     ++w;
