@@ -32,15 +32,6 @@ ByteKind KindOf(char c) {
     return ByteKinds[static_cast<unsigned char>(c)];
 }
 
-// FindKeyword's own first test, made where the word is found: most words are no block keyword,
-// and this answers that for them without the call. False only where FindKeyword would find none.
-bool MayBeBlockKeyword(std::string_view word) {
-    if (format.KeywordFilterOff) return true;
-    const char first = word[0] >= 'A' && word[0] <= 'Z' ? char(word[0] - 'A' + 'a') : word[0];
-    return first >= 'a' && first <= 'z' && word.size() < 64 &&
-           (format.BlockKeywordLengthsByLetter[first - 'a'] & (std::uint64_t{1} << word.size()));
-}
-
 // One pass over the line: literals are reduced to their quotes and the comment is dropped, and the
 // words of what is left are counted as they go by. A word is a run of two or more word
 // characters, not directly after "#" (a compiler constant), "*" (a pointer name) or a backslash (a
@@ -50,13 +41,23 @@ bool MayBeBlockKeyword(std::string_view word) {
 template <typename Keep>
 KeywordSteps WalkKeywords(std::string_view line, std::int64_t wordsBefore, Keep&& keep) {
     KeywordSteps steps;
-    PrepareKeywords(); // the filter read by MayBeBlockKeyword
+    // FindKeyword's own first test, made here where the word is found: most words are no block
+    // keyword, and the filter answers that for them without the call.
+    PrepareKeywords();
+    const std::uint64_t* filter =
+        format.KeywordFilterOff ? nullptr : format.BlockKeywordLengthsByLetter;
     auto countWord = [&](std::size_t start, std::size_t end) {
         const char before = start == 0 ? '\0' : line[start - 1];
         if (end - start < 2 || before == '#' || before == '*' || before == '\\') return;
         ++steps.words;
         const std::string_view word = line.substr(start, end - start);
-        if (!MayBeBlockKeyword(word)) return;
+        if (filter) {
+            const char first =
+                word[0] >= 'A' && word[0] <= 'Z' ? char(word[0] - 'A' + 'a') : word[0];
+            if (first < 'a' || first > 'z' || word.size() >= 64 ||
+                !(filter[first - 'a'] & (std::uint64_t{1} << word.size())))
+                return;
+        }
         const KeywordProperties* deltas = FindKeyword(word, true);
         if (!deltas) return;
         // Only the line's first word moves the line itself; a keyword further on moves only the
