@@ -227,9 +227,11 @@ ScanAnswer ScanAsSearch(const DocumentBytes& view, Position start, Position end,
     bool ends[256] = {};
     ends[static_cast<unsigned char>('\r')] = ends[static_cast<unsigned char>('\n')] = true;
     for (const char stop : stops) ends[static_cast<unsigned char>(stop)] = true;
+    // [start, end) lies in the document and in the view: its bytes are read without at's tests.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(view.bytes);
     std::int64_t p = start;
     for (; p < end; ++p) {
-        const int c = at(p);
+        const int c = bytes[p - view.start];
         if (!ends[c]) continue;
         if (c == '\r' || c == '\n') return ScanAnswer::AskTheEditor;
         break;
