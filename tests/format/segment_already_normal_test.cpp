@@ -40,20 +40,22 @@ TEST(SegmentAlreadyNormalTest, NormalCodeIsToldSoAndRulesThatWouldMoveABlankAreN
         {"If a And b : c = d\\e : EndIf", true},
         {"Done: x = 1", true},
         {"*p\\next = a.b + c", true},
-        {"x = a  + 1", false}, // a run of two
-        {"x =\t1", false},     // a tab
-        {"Foo( a)", false},    // a blank after "("
-        {"Foo (a)", false},    // a call's "(" takes no blank
-        {"x = a ,b", false},   // a blank before ","
-        {"x = a,b", false},    // none after it
-        {"a:b", false},        // a single ":" without its spaces
-        {"a : : b", false},    // the second ":" finds its blank taken
-        {"a And Or b", false}, // so does the second operator
-        {"If(a)", false},      // «If» takes a space
-        {"a . b", false},      // a member apart from its "."
-        {"Done:", false},      // a label takes a space after its ":"
-        {"Done: : x", false},  // and what follows has no blank before its ":"
-        {"x = 1 ", false},     // trimmed at the line's end
+        {"x = a  + 1", false},    // a run of two
+        {"x =\t1", false},        // a tab
+        {"Foo( a)", false},       // a blank after "("
+        {"Foo (a)", false},       // a call's "(" takes no blank
+        {"x = a ,b", false},      // a blank before ","
+        {"x = a,b", false},       // none after it
+        {"a:b", false},           // a single ":" without its spaces
+        {"a : : b", false},       // the second ":" finds its blank taken
+        {"a And Or b", false},    // so does the second operator
+        {"If(a)", false},         // «If» takes a space
+        {"x = \xE9If(a)", false}, // as a word of its own inside a run of other bytes
+        {"x = Ifx(a) + Nota", true},
+        {"a . b", false},     // a member apart from its "."
+        {"Done:", false},     // a label takes a space after its ":"
+        {"Done: : x", false}, // and what follows has no blank before its ":"
+        {"x = 1 ", false},    // trimmed at the line's end
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SegmentAlreadyNormal(c.segment, true, true, false), c.normal) << c.segment;

@@ -185,10 +185,18 @@ TEST(SameApartFromBlanksTest, OnlyBlanksMayDiffer) {
         {"x  ; note", "x ; note", false, true},
         {"a b", "ab", false, true}, // blanks alone, even between words
         {"", "    ", false, true},
-        {"a=b", "a=", false, false},            // lost
-        {"a=b", "a=bb", false, false},          // added
-        {"a=b", "a=c", false, false},           // changed
-        {"a", "a\r", false, false},             // a line end is no blank
+        {"a=b", "a=", false, false},   // lost
+        {"a=b", "a=bb", false, false}, // added
+        {"a=b", "a=c", false, false},  // changed
+        {"a", "a\r", false, false},    // a line end is no blank
+        // The bytes both share at their start and end, over more than a word of eight, and
+        // overlapping where one line is the other with a character more.
+        {"Procedure  LongName(a,b)  ; same", "Procedure LongName(a, b) ; same", false, true},
+        {"ProcedureReturn a", "ProcedureReturn b", false, false},
+        {"Procedure.i x", "Procedure.i  xx", false, false},
+        {"aXa", "aXXa", false, false},
+        {"abab", "ab", false, false},
+        {"a  a", "a a", false, true},
         {"caf\xE9", "caf\xC3\xA9", true, true}, // a legacy byte as the editor carries it
         {"caf\xE9 x", "caf\xC3\xA9x", true, true},
         {"caf\xE9", "caf\xC3\xA8", true, false},
