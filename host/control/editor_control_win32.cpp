@@ -4,6 +4,7 @@
 // and a paste goes through the real clipboard, as in the IDE.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "control/editor_control.h"
 #include "editor/scintilla.h"
@@ -114,10 +115,21 @@ bool HoldsGdiObject(UINT format) {
     }
 }
 
-// What the clipboard holds in global memory, format by format.
-std::vector<ClipboardItem> TakeClipboard(HWND owner) {
+// Another program may hold the clipboard open for a moment (a clipboard manager reading what
+// was copied): it is asked again for a while before giving up.
+bool OpenClipboardPatiently(HWND owner) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (OpenClipboard(owner)) return true;
+        Sleep(10);
+    }
+    return false;
+}
+
+// What the clipboard holds in global memory, format by format; nothing when it cannot be opened,
+// which is not the same as an empty clipboard: the paste must then leave the clipboard alone.
+std::optional<std::vector<ClipboardItem>> TakeClipboard(HWND owner) {
+    if (!OpenClipboardPatiently(owner)) return std::nullopt;
     std::vector<ClipboardItem> items;
-    if (!OpenClipboard(owner)) return items;
     for (UINT format = EnumClipboardFormats(0); format != 0;
          format = EnumClipboardFormats(format)) {
         if (HoldsGdiObject(format)) continue;
@@ -135,7 +147,7 @@ std::vector<ClipboardItem> TakeClipboard(HWND owner) {
 
 // Replaces the clipboard's content with items; true when every one of them went on it.
 bool PutOnClipboard(HWND owner, const std::vector<ClipboardItem>& items) {
-    if (!OpenClipboard(owner)) return false;
+    if (!OpenClipboardPatiently(owner)) return false;
     EmptyClipboard();
     bool placedAll = true;
     for (const ClipboardItem& item : items) {
@@ -159,6 +171,20 @@ bool PutOnClipboard(HWND owner, const std::vector<ClipboardItem>& items) {
 ClipboardItem UnicodeText(const std::wstring& text) {
     const auto* first = reinterpret_cast<const char*>(text.c_str());
     return {CF_UNICODETEXT, std::vector<char>(first, first + (text.size() + 1) * sizeof(wchar_t))};
+}
+
+// What a paste puts on the clipboard for the moment it lasts: the text, marked as Windows marks
+// a password manager's, so that clipboard history, the cloud clipboard and clipboard monitors
+// never keep a file's text.
+std::vector<ClipboardItem> TransientText(const std::wstring& text) {
+    std::vector<ClipboardItem> items = {UnicodeText(text)};
+    const std::vector<char> no(sizeof(DWORD), 0);
+    for (const wchar_t* name : {L"ExcludeClipboardContentFromMonitorProcessing",
+                                L"CanIncludeInClipboardHistory", L"CanUploadToCloudClipboard"}) {
+        if (const UINT format = RegisterClipboardFormatW(name); format != 0)
+            items.push_back({format, no});
+    }
+    return items;
 }
 
 // A control that gives no direct function: the class's procedure for everything else.
@@ -327,9 +353,12 @@ void EditorControl::MoveEnd() {
 void EditorControl::Paste(std::string_view text) {
     HANDLE mutex = CreateMutexW(nullptr, FALSE, ClipboardMutexName);
     if (mutex != nullptr) WaitForSingleObject(mutex, INFINITE);
-    const std::vector<ClipboardItem> before = TakeClipboard(impl_->window);
-    if (PutOnClipboard(impl_->window, {UnicodeText(Utf16(text))})) Send(sci::SCI_PASTE, 0, 0);
-    PutOnClipboard(impl_->window, before);
+    // A clipboard that cannot be read cannot be put back: then nothing is pasted, and the caller
+    // finds its text missing from the editor.
+    if (const auto before = TakeClipboard(impl_->window)) {
+        if (PutOnClipboard(impl_->window, TransientText(Utf16(text)))) Send(sci::SCI_PASTE, 0, 0);
+        PutOnClipboard(impl_->window, *before);
+    }
     if (mutex != nullptr) {
         ReleaseMutex(mutex);
         CloseHandle(mutex);

@@ -75,6 +75,45 @@ std::wstring CopiedText(HWND owner) {
     return text;
 }
 
+// Holds the clipboard open on a thread of its own, as another program may, from the moment the
+// constructor returns until `ms` milliseconds have passed or Release is called.
+class ClipboardHolder {
+public:
+    explicit ClipboardHolder(DWORD ms) : ms_(ms) {
+        opened_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        release_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        thread_ = CreateThread(nullptr, 0, &ClipboardHolder::Hold, this, 0, nullptr);
+        WaitForSingleObject(opened_, 5000);
+    }
+    ~ClipboardHolder() {
+        Release();
+        CloseHandle(opened_);
+        CloseHandle(release_);
+    }
+    void Release() {
+        if (thread_ == nullptr) return;
+        SetEvent(release_);
+        WaitForSingleObject(thread_, 5000);
+        CloseHandle(thread_);
+        thread_ = nullptr;
+    }
+    bool held = false;
+
+private:
+    static DWORD WINAPI Hold(void* self) {
+        auto* holder = static_cast<ClipboardHolder*>(self);
+        holder->held = OpenClipboard(nullptr) != 0;
+        SetEvent(holder->opened_);
+        WaitForSingleObject(holder->release_, holder->ms_);
+        if (holder->held) CloseClipboard();
+        return 0;
+    }
+    DWORD ms_;
+    HANDLE opened_ = nullptr;
+    HANDLE release_ = nullptr;
+    HANDLE thread_ = nullptr;
+};
+
 } // namespace
 
 WINDOWS_TEST(TheControlIsTheRealScintilla) {
@@ -218,4 +257,26 @@ WINDOWS_TEST(APasteLeavesTheClipboardAsTheUserHadIt) {
     control.Paste("again");
     CHECK_TEXT(control.Text(), "pastedagain");
     CHECK(CopiedText(control.Window()) == L"(none)");
+}
+
+// Another program holding the clipboard for a moment is waited for; one that keeps it is left
+// with it, and then nothing is pasted rather than the user's clipboard emptied.
+WINDOWS_TEST(APasteWaitsForAClipboardHeldElsewhereOrLeavesItAlone) {
+    ServedEditor editor("");
+    EditorControl& control = editor.Control();
+    CopyText(control.Window(), L"copied");
+    {
+        ClipboardHolder holder(100);
+        CHECK(holder.held);
+        control.Paste("pasted");
+    }
+    CHECK_TEXT(control.Text(), "pasted");
+    CHECK(CopiedText(control.Window()) == L"copied");
+
+    ClipboardHolder holder(10000);
+    CHECK(holder.held);
+    control.Paste("again");
+    holder.Release();
+    CHECK_TEXT(control.Text(), "pasted");
+    CHECK(CopiedText(control.Window()) == L"copied");
 }
