@@ -26,8 +26,18 @@ windows_path() { "$WINE64" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 # output and exit code.
 prompt() {
   printf '@echo off\r\n%s\r\nexit /b %%errorlevel%%\r\n' "$1" >"$work/typed.cmd"
-  "$WINE64" cmd /c "$(windows_path "$work/typed.cmd")" 2>&1 | tr -d '\r'
-  return "${PIPESTATUS[0]}"
+  local out code
+  # pipefail: the substitution's status is cmd's.
+  out="$("$WINE64" cmd /c "$(windows_path "$work/typed.cmd")" 2>&1 | tr -d '\r')"
+  code=$?
+  # Wine's cmd was seen once not to find a program in the current folder that the command before
+  # had found there: that failure alone is typed again.
+  if ((code != 0)) && grep -q "Can't recognize" <<<"$out"; then
+    out="$("$WINE64" cmd /c "$(windows_path "$work/typed.cmd")" 2>&1 | tr -d '\r')"
+    code=$?
+  fi
+  printf '%s\n' "$out"
+  return "$code"
 }
 
 unzip -q -o "$package" README-windows.txt -d "$work"
