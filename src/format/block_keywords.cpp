@@ -51,13 +51,7 @@ KeywordSteps WalkKeywords(std::string_view line, std::int64_t wordsBefore, Keep&
         if (end - start < 2 || before == '#' || before == '*' || before == '\\') return;
         ++steps.words;
         const std::string_view word = line.substr(start, end - start);
-        if (filter) {
-            const char first =
-                word[0] >= 'A' && word[0] <= 'Z' ? char(word[0] - 'A' + 'a') : word[0];
-            if (first < 'a' || first > 'z' || word.size() >= 64 ||
-                !(filter[first - 'a'] & (std::uint64_t{1} << word.size())))
-                return;
-        }
+        if (filter && !PassesKeywordFilter(filter, word)) return;
         const KeywordProperties* deltas = FindKeyword(word, true);
         if (!deltas) return;
         // Only the line's first word moves the line itself; a keyword further on moves only the

@@ -6,6 +6,7 @@
 #include "format/format_state.h"
 #include "format/keywords.h"
 #include "format/literals.h"
+#include "format/region_markers.h"
 
 namespace kavrel {
 
@@ -96,15 +97,14 @@ bool EndsInContinuationMarker(Line line) {
 
 namespace {
 
-// The editor's word characters, as its searches' \w, \< and \> take them (SCI_GETWORDCHARS);
-// `known` is false when it answers none.
-struct WordBytes {
-    bool known = false;
-    bool word[256] = {};
-};
-
-WordBytes AskWordBytes() {
-    WordBytes bytes;
+// The editor's word characters, as its searches' \w, \< and \> take them (SCI_GETWORDCHARS),
+// asked once per reformat (no edit of a reformat changes them); `known` is false when it answers
+// none.
+const WordBytes& AskWordBytes() {
+    WordBytes& bytes = format.EditorWordBytes;
+    if (format.WordBytesAsked) return bytes;
+    format.WordBytesAsked = true;
+    bytes = WordBytes{};
     char chars[257] = {};
     const LRESULT count = SendEditor(sci::SCI_GETWORDCHARS, 0, reinterpret_cast<LPARAM>(chars));
     if (count <= 0 || count > 256) return bytes;
@@ -130,8 +130,8 @@ unsigned char ViewByte(const LineView& view, Position pos) {
     return static_cast<unsigned char>(view.bytes.bytes[pos - view.bytes.start]);
 }
 
-char LowerAscii(unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+char ViewChar(const LineView& view, Position pos) {
+    return view.bytes.bytes[pos - view.bytes.start];
 }
 
 // «\<(and)\>\s*$», then «\<(x?or)\>\s*$», over the viewed line, told from its bytes where
@@ -146,12 +146,12 @@ bool WordOperatorOf(const LineView& view, const LastCodeByte& last, const WordBy
         if (start < view.start) continue;
         bool spelt = true;
         for (std::size_t i = 0; i < word.size() && spelt; ++i)
-            spelt = LowerAscii(ViewByte(view, start + static_cast<Position>(i))) == word[i];
+            spelt = AsciiLower(ViewChar(view, start + static_cast<Position>(i))) == word[i];
         if (!spelt) continue;
         // The engine repeats a "?" over a letter of either case as it repeats a "*": «x?or» takes
         // every "x" or "X" before the "or" («xXor» is found whole, as "xxor").
         if (word == "or")
-            while (start > view.start && LowerAscii(ViewByte(view, start - 1)) == 'x') --start;
+            while (start > view.start && AsciiLower(ViewChar(view, start - 1)) == 'x') --start;
         if (start > view.start && w.word[ViewByte(view, start - 1)]) continue;
         tagStart = start;
         return true;
@@ -163,7 +163,7 @@ bool WordOperatorOf(const LineView& view, const LastCodeByte& last, const WordBy
 // continued. `code`: the line's comment and literals, read from its text by the pass. Leaves
 // FoundRange and TextIntact as the editor's searches for the operator would.
 Text ContinuationOperator(std::int64_t line, std::int64_t lineStart, const LineCode& code) {
-    const LineView* view = formatSwitches.LineShortcuts ? LoadedLineView() : nullptr;
+    const LineView* view = LoadedView();
     if (view && view->line != line) view = nullptr;
     const LastCodeByte last = view ? LastCodeByteOf(*view) : FindLastCodeByte(line, lineStart);
     if (!MayEndAMarker(last)) return Text();
@@ -188,14 +188,14 @@ Text ContinuationOperator(std::int64_t line, std::int64_t lineStart, const LineC
     // The word operators depend on what the editor counts as a word character: its searches tell,
     // or its word characters do.
     if (view) {
-        const WordBytes w = AskWordBytes();
+        const WordBytes& w = AskWordBytes();
         if (SearchesReadAsBytes(w)) {
             Position tagStart = 0;
             if (!WordOperatorOf(*view, last, w, tagStart)) return Text();
             SetFoundRange(tagStart, last.lineEnd);
             editorLayer.TextIntact = true; // the tag, ASCII letters, reads back whole
             Text op;
-            for (Position p = tagStart; p <= last.pos; ++p) op += LowerAscii(ViewByte(*view, p));
+            for (Position p = tagStart; p <= last.pos; ++p) op += AsciiLower(ViewChar(*view, p));
             return op;
         }
     }
@@ -210,9 +210,9 @@ std::int64_t KeywordEnd(std::int64_t line) {
     // «^\s*(\w+)» over the line, told from the viewed bytes where SearchesReadAsBytes holds and
     // the word is ASCII up to the byte after it (the editor would move a match's end out of a
     // character of several bytes, and reads other bytes of a tag otherwise).
-    const LineView* view = formatSwitches.LineShortcuts ? LoadedLineView() : nullptr;
+    const LineView* view = LoadedView();
     if (view && view->line == line) {
-        const WordBytes w = AskWordBytes();
+        const WordBytes& w = AskWordBytes();
         if (SearchesReadAsBytes(w)) {
             Position start = view->start;
             while (start < view->end && IsPatternSpace(static_cast<char>(ViewByte(*view, start))))
@@ -226,7 +226,7 @@ std::int64_t KeywordEnd(std::int64_t line) {
                 SetFoundRange(view->start, end);
                 editorLayer.TextIntact = true;
                 Text word;
-                for (Position p = start; p < end; ++p) word += LowerAscii(ViewByte(*view, p));
+                for (Position p = start; p < end; ++p) word += AsciiLower(ViewChar(*view, p));
                 return IndentAfterOf(word) <= 0 ? -1 : end - 1;
             }
         }

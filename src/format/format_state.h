@@ -17,6 +17,12 @@
 
 namespace kavrel {
 
+// Which bytes the editor counts as word characters; `known` false when it told none.
+struct WordBytes {
+    bool known = false;
+    bool word[256] = {};
+};
+
 // Each field: what it holds, in which unit, who writes it and who reads it. Positions are in the
 // document as it stands after every edit made so far: an operation that edits reports its length
 // change in EditDelta, and the caller shifts what it still needs.
@@ -70,6 +76,11 @@ struct FormatState {
     bool IndentSettingsKnown = false;
     std::int64_t TabWidth = 0;
     bool UseTabs = false;
+    // The editor's word characters (SCI_GETWORDCHARS), asked once per reformat where the line
+    // shortcuts read the continuation step's word searches from the bytes. Asked is cleared by
+    // ReformatLines; both written by the continuation step on first use and read by it.
+    bool WordBytesAsked = false;
+    WordBytes EditorWordBytes;
 
     // --- Indentation, carried from line to line of a range ---
     // Steps, in indentation steps, that the lines since PrevLine pass on to the next line.
@@ -159,6 +170,11 @@ struct FormatSwitches {
 };
 
 extern FormatSwitches formatSwitches;
+
+// The loaded line's view, where the line shortcuts may answer from it; null with them off.
+inline const LineView* LoadedView() {
+    return formatSwitches.LineShortcuts ? LoadedLineView() : nullptr;
+}
 
 // The steps of a reformat, each over the values above and the editor layer's line context.
 void FormatLine(unsigned flags);

@@ -25,11 +25,6 @@ bool UseTabs() {
     return format.UseTabs;
 }
 
-// The loaded line's view, where the shortcuts may answer from it.
-const LineView* LoadedView() {
-    return formatSwitches.LineShortcuts ? LoadedLineView() : nullptr;
-}
-
 // Line −1 stands before the document when a reformat range starts above line 0: an empty line at
 // column 0. The editor is never asked about it.
 Column IndentationOf(Line line) {

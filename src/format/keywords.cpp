@@ -165,10 +165,10 @@ const KeywordProperties* FindKeyword(std::string_view word, bool withBlockSteps)
     if (length == 0 || length > format.LongestKeyword) return nullptr;
     const char first = AsciiLower(word[0]);
     if (!format.KeywordFilterOff) {
-        if (first < 'a' || first > 'z' || length >= 64) return nullptr;
-        const std::uint64_t* filter =
-            withBlockSteps ? format.BlockKeywordLengthsByLetter : format.KeywordLengthsByLetter;
-        if (!(filter[first - 'a'] & (std::uint64_t{1} << length))) return nullptr;
+        if (!PassesKeywordFilter(withBlockSteps ? format.BlockKeywordLengthsByLetter
+                                                : format.KeywordLengthsByLetter,
+                                 word))
+            return nullptr;
     } else if (first < 'a' || first > 'z') {
         // Only a table keyword that begins with no letter is held apart: the map has it.
         Text lowered(word);

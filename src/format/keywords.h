@@ -26,6 +26,16 @@ struct Keyword {
     KeywordProperties properties;
 };
 
+// Whether a word may be a keyword by the filter of keywords' lengths by first letter (bit n of
+// entry i: a keyword of n bytes begins with letter 'a' + i); a word that fails it is none. Reads
+// no state: the filter is the caller's (format.KeywordLengthsByLetter or
+// format.BlockKeywordLengthsByLetter).
+inline bool PassesKeywordFilter(const std::uint64_t* filter, std::string_view word) {
+    const char first = word[0] >= 'A' && word[0] <= 'Z' ? char(word[0] - 'A' + 'a') : word[0];
+    return first >= 'a' && first <= 'z' && word.size() < 64 &&
+           (filter[first - 'a'] & (std::uint64_t{1} << word.size())) != 0;
+}
+
 // Every keyword the engine knows, each once. Reads no state.
 std::span<const Keyword> KeywordTable();
 

@@ -20,11 +20,6 @@ struct LineBytes {
     bool taken = false;
 };
 
-// The loaded line's view, where the shortcuts may answer from it.
-const LineView* LoadedView() {
-    return formatSwitches.LineShortcuts ? LoadedLineView() : nullptr;
-}
-
 DocumentBytes& CurrentBytes(LineBytes& bytes) {
     if (!bytes.taken) {
         const LineContext& line = editorLayer.Line;

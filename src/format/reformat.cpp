@@ -176,6 +176,7 @@ void ReformatLines(unsigned flags) {
     const UndoAction undo;
     const RegionsInUse regionsInUse;
     format.IndentSettingsKnown = false;
+    format.WordBytesAsked = false;
     format.PrevLineColumns = -1;
     // A comment box is not built or continued in a region left alone, nor from its last line.
     if ((flags & CommentBox) && !LineLeftAlone(format.CaretLine) &&
