@@ -112,7 +112,7 @@ void FormatAndDeliver(const std::string& path, const ReadResult& input, ReadResu
     result.status = changed ? kChanged : kUnchanged;
     if (options.inPlace) {
         if (changed) {
-            const bool batched = &input == &read && bytes.size() <= kLargestBatchedRewrite;
+            const bool batched = bytes.size() <= kLargestBatchedRewrite;
             const std::string failure =
                 batched ? rewrites.batch.Add(rewrites.index, path, formatted.text, std::move(read))
                         : ReplaceFileAtomically(path, formatted.text, input);

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <new>
@@ -436,7 +435,10 @@ struct RewriteBatch::State {
         const ReadResult& Original() const { return owned ? *owned : *borrowed; }
     };
 
-    explicit State(bool beside) : closer(beside) { pending.reserve(temporaries::kHeldAtOnce); }
+    explicit State(bool beside) : closer(beside) {
+        // A batch holds up to this many; a lone rewrite holds one.
+        if (beside) pending.reserve(temporaries::kHeldAtOnce);
+    }
 
     std::string Add(std::size_t tag, const std::string& path, std::string_view bytes,
                     std::optional<ReadResult> owned, const ReadResult* borrowed) {

@@ -27,6 +27,11 @@ namespace kavrel::formatter {
 
 namespace {
 
+// How many pending results a process holds before it settles them; 0 when none are kept.
+unsigned PendingRoom(const Settling& settling) {
+    return settling.settle ? std::max(settling.maxPending, 1u) : 0;
+}
+
 // The pending results one process holds until they are settled.
 class Settler {
 public:
@@ -43,7 +48,7 @@ public:
         return true;
     }
     std::size_t Count() const { return pending_.size(); }
-    bool Due() const { return pending_.size() >= std::max(settling_.maxPending, 1u); }
+    bool Due() const { return settling_.settle && pending_.size() >= PendingRoom(settling_); }
     // Every pending job ended: their final results, to be delivered.
     PendingJobs Settle() {
         PendingJobs settled = std::move(pending_);
@@ -465,7 +470,7 @@ void RunJobs(const std::vector<std::uint64_t>& weights, unsigned workers,
         RunHere(count, job, done, settling, lostStatus);
         return;
     }
-    SharedCounters shared(workers, settling.settle ? std::max(settling.maxPending, 1u) : 0);
+    SharedCounters shared(workers, PendingRoom(settling));
     if (!shared.Mapped()) {
         RunHere(count, job, done, settling, lostStatus);
         return;

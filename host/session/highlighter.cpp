@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kavrel::host {
@@ -28,6 +29,10 @@ const char* const keywordList[] = {
     "Prototype", "PrototypeC", "Read", "ReDim", "Restore", "Return", "Runtime", "Shared", "Static",
     "Step", "Swap", "Threaded", "To", "UndefineMacro", "XIncludeFile", "XOr"};
 
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // Lower-case word → the IDE's spelling, sorted by the lower-case word.
 struct Entry {
     std::string lower;
@@ -39,9 +44,8 @@ const std::vector<Entry>& Keywords() {
         std::vector<Entry> entries;
         for (const char* word : keywordList) {
             std::string lower(word);
-            for (char& c : lower)
-                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            entries.push_back(Entry{lower, word});
+            for (char& c : lower) c = LowerAscii(c);
+            entries.push_back(Entry{std::move(lower), word});
         }
         std::sort(entries.begin(), entries.end(),
                   [](const Entry& a, const Entry& b) { return a.lower < b.lower; });
@@ -56,10 +60,7 @@ const Entry* Find(std::string_view word) {
     constexpr std::size_t Longest = 32;
     if (word.empty() || word.size() > Longest) return nullptr;
     char lower[Longest];
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        const char c = word[i];
-        lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+    for (std::size_t i = 0; i < word.size(); ++i) lower[i] = LowerAscii(word[i]);
     const std::string_view key(lower, word.size());
     const auto& keywords = Keywords();
     const auto found = std::lower_bound(
